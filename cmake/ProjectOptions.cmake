@@ -1,0 +1,20 @@
+# Settings every target of the project shares: Unicode Win32, warnings, and a
+# static runtime so the programs need no MinGW DLL next to them.
+add_library(project_options INTERFACE)
+target_compile_definitions(project_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+  _WIN32_WINNT=0x0601)
+target_compile_options(project_options INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-missing-field-initializers>)
+target_link_options(project_options INTERFACE -static -static-libgcc -static-libstdc++ -municode)
+target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR})
+
+# add_windows_program(NAME GUI|CONSOLE SOURCES...)
+function(add_windows_program name kind)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE project_options)
+  if(kind STREQUAL "GUI")
+    target_link_options(${name} PRIVATE -mwindows)
+  else()
+    target_link_options(${name} PRIVATE -mconsole)
+  endif()
+endfunction()

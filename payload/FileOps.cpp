@@ -1,0 +1,123 @@
+#include "app/Platform.h"
+
+#include "payload/FileOps.h"
+
+#include "app/UniqueHandle.h"
+#include "payload/EntryPath.h"
+#include "payload/PayloadResult.h"
+
+#include <algorithm>
+
+namespace FileOps
+{
+bool IsFolder(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool CanOpenForReading(const std::wstring& path)
+{
+    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.IsValid();
+}
+
+void ClearReadOnly(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+}
+
+void SetReadOnly(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES)
+        ::SetFileAttributesW(path.c_str(), attributes | FILE_ATTRIBUTE_READONLY);
+}
+
+bool CreateFolderTree(const std::wstring& path)
+{
+    std::wstring folder = path;
+    while (folder.size() > 1 && (folder.back() == L'\\' || folder.back() == L'/'))
+        folder.pop_back();
+    if (folder.empty())
+        return false;
+    if (IsFolder(folder))
+        return true;
+    if (::CreateDirectoryW(folder.c_str(), nullptr))
+        return true;
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_ALREADY_EXISTS)
+        return IsFolder(folder);
+    if (error != ERROR_PATH_NOT_FOUND)
+        return false; // access denied and the like: no point in trying the parents
+    const std::wstring parent = EntryPath::FolderOf(folder);
+    if (parent.empty() || parent.size() >= folder.size() || !CreateFolderTree(parent))
+        return false;
+    return ::CreateDirectoryW(folder.c_str(), nullptr) || IsFolder(folder);
+}
+
+int WriteNewFile(const std::wstring& path, const std::uint8_t* data, std::size_t size,
+                 const std::atomic<bool>* cancel)
+{
+    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+    {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_PATH_NOT_FOUND ? PayloadResult::PathNotFound
+                                             : PayloadResult::OtherFailure;
+    }
+    constexpr std::size_t kChunk = 4u << 20;
+    std::size_t written = 0;
+    while (written < size)
+    {
+        if (cancel && cancel->load())
+            break;
+        const DWORD part = static_cast<DWORD>(std::min(kChunk, size - written));
+        DWORD done = 0;
+        if (!::WriteFile(file.Get(), data + written, part, &done, nullptr) || done != part)
+            break;
+        written += part;
+    }
+    if (written == size)
+        return PayloadResult::Success;
+    file.Reset();
+    ::DeleteFileW(path.c_str());
+    return PayloadResult::WriteFailed;
+}
+
+template <typename Container> bool AppendFileBytes(const std::wstring& path, Container& bytes)
+{
+    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    LARGE_INTEGER fileSize{};
+    if (!::GetFileSizeEx(file.Get(), &fileSize) || fileSize.QuadPart < 0)
+        return false;
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(fileSize.QuadPart));
+    std::size_t done = 0;
+    const std::size_t total = static_cast<std::size_t>(fileSize.QuadPart);
+    while (done < total)
+    {
+        const DWORD part = static_cast<DWORD>(std::min<std::size_t>(total - done, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(file.Get(), reinterpret_cast<char*>(&bytes[start]) + done, part, &got,
+                        nullptr) ||
+            got == 0)
+        {
+            bytes.resize(start);
+            return false;
+        }
+        done += got;
+    }
+    return true;
+}
+
+template bool AppendFileBytes<std::vector<std::uint8_t>>(const std::wstring&,
+                                                         std::vector<std::uint8_t>&);
+} // namespace FileOps

@@ -1,0 +1,115 @@
+// Serves the setup's files: from the 7z payload behind the program image, or,
+// when the program carries none or a file is not in it, from plain files next
+// to the program or in a remembered install source folder. Files are read into
+// memory, written into the run's cache folder one at a time or by the
+// extraction thread in the background, or all unpacked at once.
+//
+// Folder arguments end in "\". Results are the codes of PayloadResult.h.
+#pragma once
+
+#include "app/Platform.h"
+#include "app/UniqueHandle.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CPayloadImage;
+
+// A file's bytes read from the payload; released when it goes out of scope
+// or by CPayloadExtractor::ReleaseBuffer.
+class CPayloadBuffer
+{
+public:
+    const std::uint8_t* Data() const { return m_bytes.get(); }
+    std::size_t Size() const { return m_size; }
+    bool IsEmpty() const { return !m_bytes; }
+
+private:
+    friend class CPayloadExtractor;
+    std::unique_ptr<std::uint8_t[]> m_bytes;
+    std::size_t m_size = 0;
+};
+
+struct ExtractionRequest
+{
+    std::wstring fileName;
+    std::wstring folder; // relative to the destination
+    bool overwrite = false;
+};
+
+class CPayloadExtractor
+{
+public:
+    CPayloadExtractor();
+    ~CPayloadExtractor();
+
+    CPayloadExtractor(const CPayloadExtractor&) = delete;
+    CPayloadExtractor& operator=(const CPayloadExtractor&) = delete;
+
+    // Opens the payload of the running program and starts the extraction
+    // thread, which reports to `notifyWindow`. Success or NoPayload.
+    int OpenPayload(HWND notifyWindow);
+    // The same for another program file (tests, tools).
+    int OpenPayloadFrom(const std::wstring& programPath, HWND notifyWindow);
+
+    void SetDestination(const std::wstring& folder);
+    void SetWorkingFolder(const std::wstring& folder);
+    void SetInstallSource(const std::wstring& folder);
+    std::wstring GetInstallSource() const;
+    std::wstring GetDestination() const;
+    std::wstring GetSetupFolder() const { return m_setupFolder; }
+    bool IsArchiveOpen() const { return m_archiveOpen; }
+    bool IsWorkingInPlace() const { return m_workingInPlace; }
+
+    // Appends the bytes of folder + name to `bytes`.
+    int ReadFile(const std::wstring& fileName, const std::wstring& folder,
+                 std::vector<std::uint8_t>& bytes, bool replaceCopy);
+    int ReadToMemory(const std::wstring& path, CPayloadBuffer& buffer);
+    static void ReleaseBuffer(CPayloadBuffer& buffer);
+    int ExtractFile(const std::wstring& fileName, const std::wstring& folder, bool overwrite);
+    // Hands the entries to the extraction thread; the result is the code of
+    // the last entry examined. The thread posts ExtractionDone or
+    // ExtractionFailed when it has worked through them. Not to be called
+    // again before that message arrived.
+    int QueueExtraction(const std::vector<ExtractionRequest>& requests);
+    int ExtractAll();
+
+    int WriteTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);
+    int AppendTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);
+    static bool CreateFolderTree(const std::wstring& path);
+
+private:
+    static DWORD WINAPI ExtractionThreadMain(LPVOID self);
+    void RunExtractionThread();
+    void StartExtractionThread(HWND notifyWindow);
+    void StopExtractionThread();
+
+    int ExtractFromArchive(const std::wstring& entryPath, const std::wstring& target);
+    int CopyFromDisk(const std::wstring& fileName, const std::wstring& folder,
+                     const std::wstring& target, bool overwrite);
+    int CopyIntoDestination(const std::wstring& source, const std::wstring& fileName,
+                            const std::wstring& folder, bool replaceCopy);
+    bool ExistsUnderSetupFolder(const std::wstring& relativePath) const;
+    std::wstring DiskPath(const std::wstring& fileName, const std::wstring& folder) const;
+    std::wstring TextFilePath(const std::wstring& fileName, const std::wstring& folder) const;
+
+    std::shared_ptr<CPayloadImage> m_image;
+
+    std::wstring m_destination;
+    std::wstring m_workingFolder;
+    std::wstring m_installSource;
+    std::wstring m_setupFolder;
+    bool m_archiveOpen = false;
+    bool m_workingInPlace = false;
+
+    CUniqueHandle m_workEvent;
+    CUniqueHandle m_quitEvent;
+    CUniqueHandle m_thread;
+    HWND m_notifyWindow = nullptr;
+    std::atomic<bool> m_stopping{false};
+    std::vector<ExtractionRequest> m_queue;
+};

@@ -1,0 +1,35 @@
+// The payload of the running program, shared by every extractor object of the
+// process: the opened archive and the lock held around every use of its
+// decoder (the decoder, its stream position and its block cache are shared).
+// It lives while at least one extractor holds it.
+#pragma once
+
+#include "payload/SevenZipArchive.h"
+
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CPayloadImage
+{
+public:
+    // The process's one instance, created on first use.
+    static std::shared_ptr<CPayloadImage> Acquire();
+
+    // Finds the marker in `programPath` and opens the archive behind it.
+    // PayloadResult::Success or NoPayload; Success at once when already open.
+    int Open(const std::wstring& programPath);
+    bool IsOpen() const { return m_archive != nullptr; }
+
+    std::mutex& Lock() { return m_lock; }
+    // Only while holding Lock().
+    CSevenZipArchive* Archive() { return m_archive.get(); }
+
+private:
+    std::mutex m_lock;
+    std::unique_ptr<CSevenZipArchive> m_archive;
+};
+
+// Offset of the first payload marker in the file, or -1. Reads the file in
+// chunks; a marker split across two chunks is found too.
+std::int64_t FindPayloadMarkerInFile(HANDLE file);

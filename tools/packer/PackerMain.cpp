@@ -1,0 +1,74 @@
+// packer: turns a payload folder into a setup file.
+//
+//   packer --program Installer.exe --payload <folder> --output Setup.exe [--level 0-9]
+#include "tools/packer/SetupPacker.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <string>
+
+namespace
+{
+constexpr const char* kUsage =
+    "Usage: packer --program <Installer.exe> --payload <folder> --output <Setup.exe> [--level 0-9]\n"
+    "\n"
+    "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
+    "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
+    "Packages\\<name>\\... (one folder per package). Each package folder is compressed\n"
+    "as a block of its own, so the setup reads its own files without unpacking packages.\n"
+    "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
+
+int UsageError(const char* message)
+{
+    std::fprintf(stderr, "packer: %s\n\n%s", message, kUsage);
+    return 2;
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    PackRequest request;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::wstring option = argv[i];
+        if (option == L"--help" || option == L"-h" || option == L"/?")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc)
+            return UsageError("an option is missing its value");
+        const wchar_t* value = argv[++i];
+        if (option == L"--program")
+            request.program = value;
+        else if (option == L"--payload")
+            request.payloadFolder = value;
+        else if (option == L"--output")
+            request.output = value;
+        else if (option == L"--level")
+        {
+            wchar_t* end = nullptr;
+            const long level = std::wcstol(value, &end, 10);
+            if (!end || *end != L'\0' || level < 0 || level > 9)
+                return UsageError("--level takes a number from 0 to 9");
+            request.compressionLevel = static_cast<int>(level);
+        }
+        else
+            return UsageError("unknown option");
+    }
+    if (request.program.empty() || request.payloadFolder.empty() || request.output.empty())
+        return UsageError("--program, --payload and --output are all required");
+
+    PackSummary summary;
+    std::string error;
+    if (!PackSetup(request, summary, error))
+    {
+        std::fprintf(stderr, "packer: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("packer: wrote %s: %zu files in %zu folders, %zu blocks, %llu payload bytes, %llu bytes in all\n",
+                request.output.u8string().c_str(), summary.files, summary.folders, summary.blocks,
+                static_cast<unsigned long long>(summary.payloadBytes),
+                static_cast<unsigned long long>(summary.outputBytes));
+    return 0;
+}

@@ -1,0 +1,183 @@
+#include "tools/packer/SetupPacker.h"
+
+#include "payload/PayloadMarker.h"
+#include "tools/packer/SevenZipWriter.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::string Show(const fs::path& path) { return "\"" + path.u8string() + "\""; }
+
+bool CheckProgram(const fs::path& program, std::string& error)
+{
+    std::error_code code;
+    if (!fs::is_regular_file(program, code))
+    {
+        error = "program not found: " + Show(program);
+        return false;
+    }
+    std::ifstream in(program, std::ios::binary);
+    std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.eof() && !in)
+    {
+        error = "cannot read the program " + Show(program);
+        return false;
+    }
+    if (image.size() < 64 || image[0] != 'M' || image[1] != 'Z')
+    {
+        error = "not a Windows program: " + Show(program);
+        return false;
+    }
+    if (FindPayloadMarker(image.data(), image.size(), GetPayloadMarker()) >= 0)
+    {
+        error = "the program already carries a payload (or holds the payload marker): " + Show(program) +
+                "; pack the plain program that the build produced";
+        return false;
+    }
+    return true;
+}
+
+bool CollectPayload(const fs::path& folder, CSevenZipWriter& writer, PackSummary& summary, std::string& error)
+{
+    std::error_code code;
+    if (!fs::is_directory(folder, code))
+    {
+        error = "payload folder not found: " + Show(folder);
+        return false;
+    }
+    std::vector<fs::path> folders;
+    std::vector<fs::path> files;
+    for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
+    {
+        const fs::path relative = it->path().lexically_relative(folder);
+        if (it->is_directory(code))
+            folders.push_back(relative);
+        else
+            files.push_back(relative);
+    }
+    if (code)
+    {
+        error = "cannot list the payload folder " + Show(folder) + ": " + code.message();
+        return false;
+    }
+    if (files.empty())
+    {
+        error = "the payload folder " + Show(folder) + " holds no files";
+        return false;
+    }
+    std::sort(folders.begin(), folders.end());
+    std::sort(files.begin(), files.end());
+
+    for (const fs::path& relative : folders)
+        writer.AddFolder(relative.generic_u16string());
+
+    std::map<std::u16string, std::size_t> blockIndex{{u"", 0}};
+    for (const fs::path& relative : files)
+    {
+        const std::u16string name = relative.generic_u16string();
+        const std::u16string key = PayloadBlockKey(name);
+        const auto inserted = blockIndex.emplace(key, blockIndex.size());
+        writer.AddFile(name, folder / relative, inserted.first->second);
+        summary.payloadBytes += fs::file_size(folder / relative, code);
+    }
+    summary.files = files.size();
+    summary.folders = folders.size();
+    summary.blocks = blockIndex.size();
+    return true;
+}
+
+bool WriteSetup(const PackRequest& request, CSevenZipWriter& writer, const fs::path& temporary,
+                std::string& error)
+{
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out)
+    {
+        error = "cannot create the output file " + Show(request.output);
+        return false;
+    }
+    {
+        std::ifstream program(request.program, std::ios::binary);
+        out << program.rdbuf();
+    }
+    const PayloadMarker marker = GetPayloadMarker();
+    out.write(reinterpret_cast<const char*>(marker.data()), static_cast<std::streamsize>(marker.size()));
+    if (!out)
+    {
+        error = "cannot write the output file " + Show(request.output);
+        return false;
+    }
+    if (!writer.Write(out, error))
+        return false;
+    out.close();
+    if (!out)
+    {
+        error = "cannot write the output file " + Show(request.output);
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+std::u16string PayloadBlockKey(const std::u16string& relativePath)
+{
+    const std::size_t first = relativePath.find(u'/');
+    if (first == std::u16string::npos || !EqualsIgnoreCase(relativePath.substr(0, first), u"Packages"))
+        return u"";
+    const std::size_t second = relativePath.find(u'/', first + 1);
+    if (second == std::u16string::npos)
+        return u"";
+    return relativePath.substr(0, second + 1);
+}
+
+bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& error)
+{
+    summary = PackSummary{};
+    if (request.compressionLevel < 0 || request.compressionLevel > 9)
+    {
+        error = "compression level must be 0 to 9";
+        return false;
+    }
+    if (!CheckProgram(request.program, error))
+        return false;
+    std::error_code code;
+    if (fs::equivalent(request.program, request.output, code))
+    {
+        error = "the output would overwrite the program " + Show(request.program);
+        return false;
+    }
+    CSevenZipWriter writer(request.compressionLevel);
+    if (!CollectPayload(request.payloadFolder, writer, summary, error))
+        return false;
+
+    fs::path temporary = request.output;
+    temporary += ".partial";
+    const bool written = WriteSetup(request, writer, temporary, error);
+    if (written)
+    {
+        fs::rename(temporary, request.output, code);
+        if (code)
+            error = "cannot replace the output file " + Show(request.output) + ": " + code.message();
+    }
+    if (!written || code)
+    {
+        fs::remove(temporary, code);
+        return false;
+    }
+    summary.outputBytes = fs::file_size(request.output, code);
+    return true;
+}

@@ -1,0 +1,34 @@
+// Assembles a setup file: the program image, the payload marker and a 7z
+// archive of a payload folder.
+#pragma once
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+struct PackRequest
+{
+    std::filesystem::path program;
+    std::filesystem::path payloadFolder;
+    std::filesystem::path output;
+    int compressionLevel = 5;
+};
+
+struct PackSummary
+{
+    std::size_t files = 0;
+    std::size_t folders = 0;
+    std::size_t blocks = 0;
+    std::uintmax_t payloadBytes = 0;
+    std::uintmax_t outputBytes = 0;
+};
+
+// Writes the setup file, or leaves no output file at all: the result goes to
+// a temporary file beside the output that is renamed only when complete.
+// False with a message on failure.
+bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& error);
+
+// Solid block of a payload path ("/"-separated, relative): each package
+// folder "Packages/<name>/" is a block of its own; everything else shares
+// block 0. Returns the key naming the block.
+std::u16string PayloadBlockKey(const std::u16string& relativePath);
