@@ -179,10 +179,13 @@ bool CSevenZipArchive::Extract(std::uint32_t index, const std::uint8_t*& data, s
     impl.stream.cancel = cancel;
     size_t offset = 0;
     size_t processed = 0;
+    const bool cacheHit = impl.cachedData && impl.cachedBlock == impl.db.FileToFolder[index];
     const SRes result = SzArEx_Extract(&impl.db, &impl.look.vt, index, &impl.cachedBlock,
                                        &impl.cachedData, &impl.cachedSize, &offset, &processed,
                                        &kAllocator, &kAllocator);
     impl.stream.cancel = nullptr;
+    if (!cacheHit && impl.db.FileToFolder[index] != 0xFFFFFFFF)
+        ++m_blocksDecoded;
     if (result != SZ_OK)
     {
         // A failed or aborted decode leaves a half-filled block behind; it

@@ -48,10 +48,14 @@ public:
     // Frees the cached block.
     void FlushCache();
 
+    // How many times a solid block was decoded (the cache missed).
+    std::size_t BlocksDecoded() const { return m_blocksDecoded; }
+
 private:
     struct Impl;
     explicit CSevenZipArchive(std::unique_ptr<Impl> impl);
 
     std::unique_ptr<Impl> m_impl;
     std::vector<Entry> m_entries;
+    std::size_t m_blocksDecoded = 0;
 };

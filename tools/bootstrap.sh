@@ -12,7 +12,7 @@ packages=(
   mingw-w64-tools libz-mingw-w64-dev googletest
   wine wine64 xvfb xauth xdotool imagemagick
   wixl msitools 7zip p7zip-full osslsigncode fonts-dejavu-core
-  python3-pytest python3-pil dpkg-dev time hyperfine
+  python3-pytest python3-pil dpkg-dev time hyperfine openssl
 )
 
 log() { printf 'bootstrap: %s\n' "$*"; }

@@ -1,0 +1,77 @@
+"""Shared helpers for the end-to-end tests: they run the real Windows programs
+of the x64 build under Wine."""
+import os
+import pathlib
+import subprocess
+import tempfile
+
+import pytest
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+BUILD = pathlib.Path(os.environ.get("INSTALLER_BUILD", ROOT / "build" / "x64"))
+PACKER = BUILD / "tools" / "packer" / "packer.exe"
+PROBE = BUILD / "tests" / "payload" / "payload_probe.exe"
+
+MARKER = bytes([0x49, 0x70, 0x61, 0x73, 0x74, 0x65, 0x72, 0xB6,
+                0x7C, 0x9E, 0xB0, 0x15, 0x3A, 0xC9, 0x21, 0x41])
+
+
+def wine_env():
+    env = dict(os.environ)
+    env.setdefault("WINEARCH", "win64")
+    env.setdefault("WINEPREFIX", str(ROOT / "build" / "wineprefix"))
+    env.setdefault("WINEDEBUG", "-all")
+    env.setdefault("WINEDLLOVERRIDES", "mscoree,mshtml=")
+    return env
+
+
+@pytest.fixture(scope="session", autouse=True)
+def wine_session():
+    """Starts the persistent wineserver and Wine's own background processes
+    once, detached from any test's output: they outlive the program that
+    started them and would otherwise hold its output pipes open."""
+    env = wine_env()
+    subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
+    yield
+
+
+def run_windows(program, *args, cwd=None, timeout=300):
+    """Runs a Windows program under Wine; Linux paths work as arguments
+    because Wine maps the Unix root to drive Z:. Output goes through files,
+    not pipes, so a Wine helper process that inherits them cannot hold the
+    test up."""
+    if not pathlib.Path(program).exists():
+        pytest.fail(f"{program} is missing: build first (bash tools/build.sh)")
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        completed = subprocess.run(["wine", str(program), *[str(a) for a in args]], cwd=cwd,
+                                   env=wine_env(), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   timeout=timeout)
+        out.seek(0)
+        err.seek(0)
+        completed.stdout = out.read().decode("utf-8", "replace")
+        completed.stderr = err.read().decode("utf-8", "replace")
+    return completed
+
+
+def pack(program, payload, output, *extra):
+    return run_windows(PACKER, "--program", program, "--payload", payload, "--output", output, *extra)
+
+
+def tree(folder):
+    """{relative path: bytes or None for a folder} of everything below folder."""
+    folder = pathlib.Path(folder)
+    result = {}
+    for path in sorted(folder.rglob("*")):
+        key = path.relative_to(folder).as_posix()
+        result[key] = None if path.is_dir() else path.read_bytes()
+    return result
+
+
+def archive_part(setup):
+    data = pathlib.Path(setup).read_bytes()
+    at = data.find(MARKER)
+    assert at >= 0, "no payload marker in the setup file"
+    return data[at + len(MARKER):]

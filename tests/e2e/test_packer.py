@@ -1,0 +1,154 @@
+"""The packer and the extractor end to end: a payload folder packed into a
+setup file comes back byte-identical through the setup's own extractor."""
+import pathlib
+import random
+import shutil
+import subprocess
+
+import pytest
+
+from conftest import BUILD, MARKER, PROBE, archive_part, pack, run_windows, tree
+
+
+@pytest.fixture
+def payload(tmp_path):
+    """A payload folder shaped like a real one, with the awkward cases: an
+    empty file, an empty folder, non-ASCII names, binary and compressible
+    data, two package blocks."""
+    root = tmp_path / "payload"
+    rng = random.Random(7)
+    files = {
+        "Installer/Configuration.icf": "[GENERAL]\r\nPRODUCTNAME=Example\r\n".encode("utf-16"),
+        "Installer/Graphic/Skin.icf": b"skin " * 300,
+        "Installer/Graphic/back.png": bytes(rng.getrandbits(8) for _ in range(30000)),
+        "Installer/Language/Installer_1033.txt": "Welcome to Ünïcode".encode("utf-16"),
+        "Installer/Eula/Eula_1033.rtf": b"{\\rtf1 licence}",
+        "Installer/Eula/empty.txt": b"",
+        "Packages/Main/Setup/Main.msi": bytes(rng.getrandbits(8) for _ in range(200000)),
+        "Packages/Main/Setup/1031.mst": b"transform" * 1000,
+        "Packages/Tools/Setup/tools-setup.exe": b"MZ" + bytes(5000),
+        "Packages/Tools/Graphic/Ikon ö.ico": b"icon",
+        "Notices.txt": b"third-party notices\n",
+    }
+    for name, data in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(data)
+    (root / "Packages" / "Main" / "CustomActions").mkdir(parents=True)
+    return root
+
+
+def extract_all(setup, destination):
+    result = run_windows(setup, "extract-all", destination)
+    assert "open 0" in result.stdout, result.stdout + result.stderr
+    assert "result 0" in result.stdout, result.stdout + result.stderr
+    return result
+
+
+def test_round_trip_is_byte_identical(payload, tmp_path):
+    setup = tmp_path / "Setup.exe"
+    packed = pack(PROBE, payload, setup)
+    assert packed.returncode == 0, packed.stderr
+    assert "11 files" in packed.stdout and "3 blocks" in packed.stdout
+    assert not list(tmp_path.glob("*.partial"))
+
+    extract_all(setup, tmp_path / "out")
+    assert tree(tmp_path / "out") == tree(payload)
+
+
+def test_archive_is_a_standard_7z_archive(payload, tmp_path):
+    setup = tmp_path / "Setup.exe"
+    assert pack(PROBE, payload, setup).returncode == 0
+    archive = tmp_path / "payload.7z"
+    archive.write_bytes(archive_part(setup))
+    tested = subprocess.run(["7z", "t", str(archive)], capture_output=True, text=True)
+    assert tested.returncode == 0 and "Everything is Ok" in tested.stdout, tested.stdout
+    listed = subprocess.run(["7z", "l", "-slt", str(archive)], capture_output=True, text=True).stdout
+    assert "Method = LZMA" in listed
+    subprocess.run(["7z", "x", "-y", f"-o{tmp_path / 'by7z'}", str(archive)], check=True, capture_output=True)
+    assert tree(tmp_path / "by7z") == tree(payload)
+
+
+def test_a_signed_setup_still_reads_its_payload(payload, tmp_path):
+    setup = tmp_path / "Setup.exe"
+    assert pack(PROBE, payload, setup).returncode == 0
+    key, cert = tmp_path / "key.pem", tmp_path / "cert.pem"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                    "-subj", "/CN=Example Vendor", "-keyout", str(key), "-out", str(cert)],
+                   check=True, capture_output=True)
+    signed = tmp_path / "Setup-signed.exe"
+    subprocess.run(["osslsigncode", "sign", "-certs", str(cert), "-key", str(key), "-n", "Example",
+                    "-in", str(setup), "-out", str(signed)], check=True, capture_output=True)
+    assert signed.stat().st_size > setup.stat().st_size, "the signature is appended"
+    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", str(cert), str(signed)],
+                              capture_output=True, text=True)
+    assert "Signature verification: ok" in verified.stdout, verified.stdout
+
+    extract_all(signed, tmp_path / "out")
+    assert tree(tmp_path / "out") == tree(payload)
+
+
+def test_a_program_without_payload_reads_files_beside_it(tmp_path):
+    media = tmp_path / "media"
+    media.mkdir()
+    shutil.copy(PROBE, media / "Setup.exe")
+    (media / "Installer").mkdir()
+    (media / "Installer" / "Configuration.icf").write_bytes(b"unpacked copy")
+    read = run_windows(media / "Setup.exe", "read", "Installer\\Configuration.icf")
+    assert "open 2" in read.stdout and "unpacked copy" in read.stdout and "result 0" in read.stdout
+    assert "result 7" in run_windows(media / "Setup.exe", "extract-all", tmp_path / "out").stdout
+
+
+def test_no_program_of_ours_holds_the_marker():
+    programs = list(BUILD.rglob("*.exe"))
+    assert PROBE in programs
+    for program in programs:
+        assert MARKER not in program.read_bytes(), program
+
+
+@pytest.mark.parametrize("case", ["no payload folder", "empty payload folder", "no program",
+                                  "not a program", "program already packed", "output folder missing",
+                                  "bad level"])
+def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
+    program, folder, output, extra = PROBE, payload, tmp_path / "Setup.exe", []
+    expected = {
+        "no payload folder": "payload folder not found",
+        "empty payload folder": "holds no files",
+        "no program": "program not found",
+        "not a program": "not a Windows program",
+        "program already packed": "already carries a payload",
+        "output folder missing": "cannot create the output file",
+        "bad level": "--level takes a number",
+    }[case]
+    if case == "no payload folder":
+        folder = tmp_path / "missing"
+    elif case == "empty payload folder":
+        folder = tmp_path / "empty"
+        (folder / "sub").mkdir(parents=True)
+    elif case == "no program":
+        program = tmp_path / "missing.exe"
+    elif case == "not a program":
+        program = tmp_path / "text.exe"
+        program.write_text("hello")
+    elif case == "program already packed":
+        program = tmp_path / "Packed.exe"
+        assert pack(PROBE, payload, program).returncode == 0
+    elif case == "output folder missing":
+        output = tmp_path / "no" / "such" / "Setup.exe"
+    elif case == "bad level":
+        extra = ["--level", "12"]
+
+    result = pack(program, folder, output, *extra)
+    assert result.returncode != 0
+    assert expected in result.stderr, result.stderr
+    assert not output.exists()
+    assert not list(output.parent.glob("*.partial")) if output.parent.exists() else True
+
+
+def test_packing_again_replaces_the_output(payload, tmp_path):
+    setup = tmp_path / "Setup.exe"
+    assert pack(PROBE, payload, setup).returncode == 0
+    (payload / "Notices.txt").write_bytes(b"changed")
+    assert pack(PROBE, payload, setup).returncode == 0, "an existing output is replaced"
+    extract_all(setup, tmp_path / "out")
+    assert (tmp_path / "out" / "Notices.txt").read_bytes() == b"changed"

@@ -1,0 +1,273 @@
+#include "payload/PayloadExtractor.h"
+
+#include "app/AppMessages.h"
+#include "payload/PayloadResult.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestFiles;
+
+namespace
+{
+std::string AsString(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string ReadUtf16File(const std::wstring& path) { return ReadBytes(path); }
+
+std::string Utf16Bytes(const std::wstring& text)
+{
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+}
+
+bool IsReadOnly(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+const std::vector<ArchiveEntry> kSampleEntries = {
+    {"Installer", "", true},
+    {"Installer/Graphic", "", true},
+    {"Installer/Configuration.icf", "[GENERAL]\r\nPRODUCT=Sample\r\n"},
+    {"Installer/Graphic/Skin.icf", "skin table"},
+    {"Other/Graphic/Skin.icf", "second skin"},
+    {"Packages/Main/Setup/Main.msi", "msi bytes", false, 1},
+    {"Notices.txt", "notices"},
+};
+
+// A setup file in its own folder, opened by a fresh extractor whose
+// destination is a cache folder beside it.
+class PayloadExtractorTest : public testing::Test
+{
+protected:
+    void OpenSetup(const std::vector<ArchiveEntry>& entries, int expected = PayloadResult::Success)
+    {
+        WriteSetupFile(SetupPath(), entries);
+        ASSERT_EQ(extractor.OpenPayloadFrom(SetupPath(), sink.Handle()), expected);
+    }
+    std::wstring SetupPath() const { return root / L"media\\Setup.exe"; }
+    std::wstring MediaFolder() const { return root / L"media\\"; }
+    std::wstring Cache() const { return root / L"cache\\"; }
+
+    CTempFolder root;
+    CMessageSink sink;
+    CPayloadExtractor extractor;
+};
+} // namespace
+
+TEST_F(PayloadExtractorTest, ReadsFilesFromTheArchiveBySuffix)
+{
+    OpenSetup(kSampleEntries);
+    EXPECT_TRUE(extractor.IsArchiveOpen());
+    EXPECT_EQ(extractor.GetSetupFolder(), MediaFolder());
+
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(extractor.ReadFile(L"Skin.icf", L"graphic\\", bytes, false), PayloadResult::Success);
+    EXPECT_EQ(AsString(bytes), "skin table") << "the first entry in archive order wins";
+
+    // ReadFile appends.
+    EXPECT_EQ(extractor.ReadFile(L"Notices.txt", L"", bytes, false), PayloadResult::Success);
+    EXPECT_EQ(AsString(bytes), "skin tablenotices");
+
+    CPayloadBuffer buffer;
+    EXPECT_EQ(extractor.ReadToMemory(L"Packages/Main/Setup/MAIN.MSI", buffer), PayloadResult::Success);
+    ASSERT_FALSE(buffer.IsEmpty());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()), "msi bytes");
+    CPayloadExtractor::ReleaseBuffer(buffer);
+    EXPECT_TRUE(buffer.IsEmpty());
+
+    EXPECT_EQ(extractor.ReadToMemory(L"Installer\\Missing.txt", buffer), PayloadResult::NotFound);
+    EXPECT_TRUE(buffer.IsEmpty());
+    EXPECT_EQ(extractor.ReadFile(L"Missing.txt", L"Installer\\", bytes, false), PayloadResult::NotFound);
+}
+
+TEST_F(PayloadExtractorTest, WithoutMarkerFilesComeFromTheSetupFolder)
+{
+    WriteBytes(SetupPath(), "MZ just a program without payload");
+    WriteBytes(MediaFolder() + L"Installer\\Configuration.icf", "from disk");
+    EXPECT_EQ(extractor.OpenPayloadFrom(SetupPath(), sink.Handle()), PayloadResult::NoPayload);
+    EXPECT_FALSE(extractor.IsArchiveOpen());
+    extractor.SetDestination(Cache());
+
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(extractor.ReadFile(L"Configuration.icf", L"Installer\\", bytes, false), PayloadResult::Success);
+    EXPECT_EQ(AsString(bytes), "from disk");
+    EXPECT_EQ(ReadBytes(Cache() + L"Installer\\Configuration.icf"), "from disk")
+        << "a file read from disk is kept in the cache";
+
+    CPayloadBuffer buffer;
+    EXPECT_EQ(extractor.ReadToMemory(L"Installer\\Configuration.icf", buffer), PayloadResult::Success);
+    EXPECT_TRUE(buffer.IsEmpty()) << "without an archive nothing is read into memory";
+    EXPECT_EQ(extractor.ExtractAll(), PayloadResult::NoArchive);
+}
+
+TEST_F(PayloadExtractorTest, FilesMissingFromTheArchiveComeFromTheInstallSource)
+{
+    OpenSetup(kSampleEntries);
+    extractor.SetDestination(Cache());
+    extractor.SetInstallSource(root / L"source");
+    EXPECT_EQ(extractor.GetInstallSource(), root / L"source\\");
+    WriteBytes(root / L"source\\Packages\\Main\\Setup\\1031.mst", "transform");
+
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(extractor.ReadFile(L"1031.mst", L"Packages\\Main\\Setup\\", bytes, false), PayloadResult::Success);
+    EXPECT_EQ(AsString(bytes), "transform");
+
+    ::DeleteFileW((Cache() + L"Packages\\Main\\Setup\\1031.mst").c_str());
+    CPayloadBuffer buffer;
+    EXPECT_EQ(extractor.ReadToMemory(L"Packages\\Main\\Setup\\1031.mst", buffer), PayloadResult::NotFound);
+    EXPECT_EQ(ReadBytes(Cache() + L"Packages\\Main\\Setup\\1031.mst"), "transform")
+        << "a file found only in the install source is copied into the cache";
+
+    EXPECT_EQ(extractor.ExtractFile(L"Other.mst", L"Packages\\Main\\Setup\\", false), PayloadResult::NotFound);
+}
+
+TEST_F(PayloadExtractorTest, ExtractFileHonoursOverwrite)
+{
+    OpenSetup(kSampleEntries);
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", false), PayloadResult::NoDestination);
+    extractor.SetDestination(Cache());
+    EXPECT_EQ(extractor.GetDestination(), Cache());
+
+    const std::wstring target = Cache() + L"Packages\\Main\\Setup\\Main.msi";
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup", false), PayloadResult::Success);
+    EXPECT_EQ(ReadBytes(target), "msi bytes");
+
+    WriteBytes(target, "changed");
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", false), PayloadResult::Exists);
+    EXPECT_EQ(ReadBytes(target), "changed") << "an existing file is left alone without overwrite";
+
+    ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", true), PayloadResult::Success);
+    EXPECT_EQ(ReadBytes(target), "msi bytes") << "overwrite replaces even a read-only file";
+
+    EXPECT_EQ(extractor.ExtractFile(L"", L"Packages\\", false), PayloadResult::OtherFailure);
+    EXPECT_EQ(extractor.ExtractFile(L"evil.txt", L"..\\..\\", true), PayloadResult::OtherFailure);
+    EXPECT_FALSE(Exists(root / L"evil.txt"));
+}
+
+TEST_F(PayloadExtractorTest, QueuedExtractionSkipsExistingFilesAndReports)
+{
+    OpenSetup(kSampleEntries);
+    EXPECT_EQ(extractor.QueueExtraction({{L"Skin.icf", L"Installer\\Graphic\\", false}}),
+              PayloadResult::NoDestination);
+    extractor.SetDestination(Cache());
+    EXPECT_EQ(extractor.QueueExtraction({}), PayloadResult::OtherFailure);
+
+    WriteBytes(Cache() + L"Installer\\Configuration.icf", "already here");
+    const int queued = extractor.QueueExtraction({
+        {L"Main.msi", L"Packages\\Main\\Setup\\", false},
+        {L"Configuration.icf", L"Installer\\", false},
+    });
+    EXPECT_EQ(queued, PayloadResult::Exists) << "the result is that of the last entry examined";
+
+    UINT message = 0;
+    WPARAM wParam = 99;
+    ASSERT_TRUE(sink.WaitFor(AppMessage::ExtractionDone, AppMessage::ExtractionFailed, 10000, message, wParam));
+    EXPECT_EQ(message, AppMessage::ExtractionDone);
+    EXPECT_EQ(wParam, 0u);
+    EXPECT_EQ(ReadBytes(Cache() + L"Packages\\Main\\Setup\\Main.msi"), "msi bytes");
+    EXPECT_EQ(ReadBytes(Cache() + L"Installer\\Configuration.icf"), "already here");
+
+    // A file that is nowhere makes the thread report the failure.
+    EXPECT_EQ(extractor.QueueExtraction({{L"Missing.msi", L"Packages\\Main\\Setup\\", true}}), PayloadResult::Success);
+    ASSERT_TRUE(sink.WaitFor(AppMessage::ExtractionDone, AppMessage::ExtractionFailed, 10000, message, wParam));
+    EXPECT_EQ(message, AppMessage::ExtractionFailed);
+    EXPECT_EQ(wParam, static_cast<WPARAM>(PayloadResult::NotFound));
+}
+
+TEST_F(PayloadExtractorTest, ExtractAllWritesEveryEntry)
+{
+    OpenSetup(kSampleEntries);
+    EXPECT_EQ(extractor.ExtractAll(), PayloadResult::NoDestination);
+    extractor.SetDestination(Cache());
+    EXPECT_EQ(extractor.ExtractAll(), PayloadResult::Success);
+    for (const ArchiveEntry& entry : kSampleEntries)
+    {
+        const std::wstring path = Cache() + std::wstring(entry.name.begin(), entry.name.end());
+        if (entry.folder)
+            EXPECT_TRUE(Exists(path));
+        else
+            EXPECT_EQ(ReadBytes(path), entry.content) << entry.name;
+    }
+}
+
+TEST_F(PayloadExtractorTest, ExtractAllIntoAnUnusableFolderReportsTheFirstFailure)
+{
+    OpenSetup(kSampleEntries);
+    // The destination's place is taken by a file, so no file can be created.
+    WriteBytes(root / L"blocked", "a file, not a folder");
+    extractor.SetDestination(root / L"blocked\\cache\\");
+    const int result = extractor.ExtractAll();
+    EXPECT_TRUE(result == PayloadResult::WriteFailed || result == PayloadResult::PathNotFound) << result;
+}
+
+TEST_F(PayloadExtractorTest, EntriesThatClimbOutOfTheDestinationAreRefused)
+{
+    const char* const unsafeNames[] = {
+        "../evil.txt", "..\\evil.txt", "a/../../evil.txt", "a/.../evil.txt",
+        "/evil.txt",   "C:/evil.txt",  "C:evil.txt",
+    };
+    for (const char* unsafe : unsafeNames)
+    {
+        SCOPED_TRACE(unsafe);
+        CTempFolder place;
+        const std::wstring setup = place / L"deep\\media\\Setup.exe";
+        WriteSetupFile(setup, {{"Installer/ok.txt", "fine"}, {unsafe, "evil"}});
+        CPayloadExtractor unsafeExtractor;
+        ASSERT_EQ(unsafeExtractor.OpenPayloadFrom(setup, nullptr), PayloadResult::Success);
+        unsafeExtractor.SetDestination(place / L"deep\\cache\\");
+        EXPECT_EQ(unsafeExtractor.ExtractAll(), PayloadResult::OtherFailure);
+        EXPECT_EQ(unsafeExtractor.ExtractFile(L"evil.txt", L"", true), PayloadResult::OtherFailure);
+        for (const std::wstring& file : ListFiles(place.Path()))
+            EXPECT_EQ(file.find(L"evil"), std::wstring::npos) << "written: " << testing::PrintToString(file);
+        EXPECT_FALSE(Exists(L"C:\\evil.txt"));
+    }
+}
+
+TEST_F(PayloadExtractorTest, TextFilesAreUtf16AndReadOnly)
+{
+    OpenSetup(kSampleEntries);
+    EXPECT_EQ(extractor.WriteTextFile(L"log.txt", L"Logs\\", L"x"), PayloadResult::WriteFailed)
+        << "a relative folder needs a destination";
+    extractor.SetDestination(Cache());
+    const std::wstring path = Cache() + L"Logs\\deep\\log.txt";
+    EXPECT_EQ(extractor.WriteTextFile(L"log.txt", L"Logs\\deep\\", L"Hällo"), PayloadResult::Success);
+    EXPECT_TRUE(IsReadOnly(path));
+    EXPECT_EQ(extractor.AppendTextFile(L"log.txt", L"Logs\\deep\\", L" wörld"), PayloadResult::Success);
+    EXPECT_TRUE(IsReadOnly(path));
+    EXPECT_EQ(ReadUtf16File(path), std::string("\xFF\xFE", 2) + Utf16Bytes(L"Hällo wörld"));
+
+    // Rewriting replaces the read-only file.
+    EXPECT_EQ(extractor.WriteTextFile(L"log.txt", Cache() + L"Logs\\deep\\", L"new"), PayloadResult::Success);
+    EXPECT_EQ(ReadUtf16File(path), std::string("\xFF\xFE", 2) + Utf16Bytes(L"new"));
+    EXPECT_EQ(extractor.AppendTextFile(L"none.txt", L"Logs\\", L"x"), PayloadResult::WriteFailed);
+}
+
+TEST_F(PayloadExtractorTest, WorkingInPlaceFollowsTheLastFolderSet)
+{
+    OpenSetup(kSampleEntries);
+    extractor.SetWorkingFolder(root / L"media");
+    EXPECT_TRUE(extractor.IsWorkingInPlace()) << "the setup runs from inside its working folder";
+    extractor.SetDestination(Cache());
+    EXPECT_FALSE(extractor.IsWorkingInPlace());
+    extractor.SetDestination(MediaFolder());
+    EXPECT_TRUE(extractor.IsWorkingInPlace()) << "the setup runs from its own cache folder";
+
+    // Working in place, a file on disk beside the program wins over the archive.
+    WriteBytes(MediaFolder() + L"Installer\\Configuration.icf", "disk copy");
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(extractor.ReadFile(L"Configuration.icf", L"Installer\\", bytes, false), PayloadResult::Success);
+    EXPECT_EQ(AsString(bytes), "disk copy");
+}
+
+TEST(PayloadExtractorFolders, CreateFolderTreeMakesEveryLevel)
+{
+    CTempFolder root;
+    const std::wstring deep = root / L"a\\b\\c\\d\\";
+    EXPECT_TRUE(CPayloadExtractor::CreateFolderTree(deep));
+    EXPECT_TRUE(Exists(deep));
+    EXPECT_TRUE(CPayloadExtractor::CreateFolderTree(deep)) << "an existing folder is fine";
+    WriteBytes(root / L"file", "x");
+    EXPECT_FALSE(CPayloadExtractor::CreateFolderTree(root / L"file\\sub"));
+}
