@@ -36,7 +36,7 @@ set(_lzma_sources
 list(TRANSFORM _lzma_sources PREPEND "${LZMA_DIR}/")
 add_library(lzmasdk STATIC ${_lzma_sources})
 target_include_directories(lzmasdk SYSTEM PUBLIC "${LZMA_DIR}")
-target_compile_options(lzmasdk PRIVATE -w -O2)
+target_compile_options(lzmasdk PRIVATE -w -O3)
 
 # --- libpng ---------------------------------------------------------------------
 set(LIBPNG_DIR "${DEPS_DIR}/libpng")

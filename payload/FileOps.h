@@ -11,7 +11,8 @@ namespace FileOps
 {
 bool IsFolder(const std::wstring& path);
 bool CanOpenForReading(const std::wstring& path);
-void ClearReadOnly(const std::wstring& path);
+// True when the file was read-only and no longer is.
+bool ClearReadOnly(const std::wstring& path);
 void SetReadOnly(const std::wstring& path);
 
 // Creates the folder with all missing parents; true when it exists afterwards.

@@ -323,32 +323,33 @@ int CPayloadExtractor::ExtractAll()
         std::lock_guard<std::mutex> guard(m_image->Lock());
         CSevenZipArchive& archive = *m_image->Archive();
         const auto& entries = archive.Entries();
-        for (std::uint32_t i = 0; i < entries.size(); ++i)
-        {
-            if (!EntryPath::IsContained(entries[i].name))
+        std::wstring knownFolder; // the last folder seen to exist
+        auto writeEntry = [&](std::uint32_t index, const std::uint8_t* data, std::size_t size) {
+            const CSevenZipArchive::Entry& entry = entries[index];
+            if (!EntryPath::IsContained(entry.name))
                 return PayloadResult::OtherFailure;
-            const std::wstring target = m_destination + entries[i].name;
-            if (entries[i].isFolder)
+            const std::wstring target = m_destination + entry.name;
+            if (entry.isFolder)
             {
                 FileOps::CreateFolderTree(target);
-                continue;
+                return PayloadResult::Success;
             }
             // Archives made by other tools may list a file before its folder.
             const std::wstring parent = EntryPath::FolderOf(target);
-            if (!FileOps::IsFolder(parent))
-                FileOps::CreateFolderTree(parent);
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
-            if (!archive.Extract(i, data, size))
-                return PayloadResult::OtherFailure;
-            FileOps::ClearReadOnly(target);
-            const int result = FileOps::WriteNewFile(target, data, size);
-            if (result != PayloadResult::Success)
-                return result;
-        }
-        return PayloadResult::Success;
+            if (parent != knownFolder)
+            {
+                if (!FileOps::IsFolder(parent))
+                    FileOps::CreateFolderTree(parent);
+                knownFolder = parent;
+            }
+            int result = FileOps::WriteNewFile(target, data, size);
+            if (result == PayloadResult::OtherFailure && FileOps::ClearReadOnly(target))
+                result = FileOps::WriteNewFile(target, data, size);
+            return result;
+        };
+        return archive.VisitAll(writeEntry, PayloadResult::OtherFailure);
     }
-    catch (const std::bad_alloc&)
+    catch (const std::exception&)
     {
         return PayloadResult::OtherFailure;
     }

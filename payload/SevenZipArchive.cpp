@@ -5,11 +5,14 @@
 extern "C" {
 #include "7z.h"
 #include "7zCrc.h"
+#include "LzmaDec.h"
 }
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -78,6 +81,88 @@ struct RegionInStream
     }
 };
 
+constexpr UInt32 kNoBlock = 0xFFFFFFFF;
+constexpr UInt32 kMethodLzma = 0x030101;
+
+// The one coder of a block and where its packed bytes lie.
+struct LzmaBlockPlan
+{
+    const Byte* props = nullptr;
+    unsigned propsSize = 0;
+    UInt64 packOffset = 0; // from the archive's first byte
+    UInt64 packSize = 0;
+};
+
+bool PlanLzmaBlock(const CSzArEx& db, UInt32 block, LzmaBlockPlan& plan)
+{
+    const CSzAr& ar = db.db;
+    CSzData coders;
+    coders.Data = ar.CodersData + ar.FoCodersOffsets[block];
+    coders.Size = ar.FoCodersOffsets[block + 1] - ar.FoCodersOffsets[block];
+    CSzFolder folder;
+    if (SzGetNextFolderItem(&folder, &coders) != SZ_OK || coders.Size != 0 || folder.NumCoders != 1 ||
+        folder.NumPackStreams != 1 || folder.Coders[0].MethodID != kMethodLzma ||
+        SzBitWithVals_Check(&ar.FolderCRCs, block))
+        return false;
+    const UInt32 packStream = ar.FoStartPackStreamIndex[block];
+    plan.props = ar.CodersData + ar.FoCodersOffsets[block] + folder.Coders[0].PropsOffset;
+    plan.propsSize = folder.Coders[0].PropsSize;
+    plan.packOffset = db.dataPos + ar.PackPositions[packStream];
+    plan.packSize = ar.PackPositions[packStream + 1] - ar.PackPositions[packStream];
+    return true;
+}
+
+// Decodes one LZMA block into `out`, reporting after every step how many
+// bytes are final. The same loop as the SDK's own block decoder.
+SRes DecodeLzmaBlock(const LzmaBlockPlan& plan, ILookInStreamPtr stream, Byte* out, SizeT outSize,
+                     const std::function<void(SizeT)>& progress)
+{
+    RINOK(LookInStream_SeekTo(stream, plan.packOffset))
+    CLzmaDec state;
+    LzmaDec_CONSTRUCT(&state)
+    RINOK(LzmaDec_AllocateProbs(&state, plan.props, plan.propsSize, &kAllocator))
+    state.dic = out;
+    state.dicBufSize = outSize;
+    LzmaDec_Init(&state);
+    UInt64 inLeft = plan.packSize;
+    SRes result = SZ_OK;
+    for (;;)
+    {
+        const void* in = nullptr;
+        size_t lookahead = static_cast<size_t>(std::min<UInt64>(1u << 16, inLeft));
+        result = ILookInStream_Look(stream, &in, &lookahead);
+        if (result != SZ_OK)
+            break;
+        SizeT inProcessed = lookahead;
+        const SizeT before = state.dicPos;
+        ELzmaStatus status;
+        result = LzmaDec_DecodeToDic(&state, outSize, static_cast<const Byte*>(in), &inProcessed,
+                                     LZMA_FINISH_END, &status);
+        inLeft -= inProcessed;
+        if (result != SZ_OK)
+            break;
+        progress(state.dicPos);
+        if (status == LZMA_STATUS_FINISHED_WITH_MARK)
+        {
+            if (outSize != state.dicPos || inLeft != 0)
+                result = SZ_ERROR_DATA;
+            break;
+        }
+        if (outSize == state.dicPos && inLeft == 0 && status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK)
+            break;
+        if (inProcessed == 0 && before == state.dicPos)
+        {
+            result = SZ_ERROR_DATA;
+            break;
+        }
+        result = ILookInStream_Skip(stream, inProcessed);
+        if (result != SZ_OK)
+            break;
+    }
+    LzmaDec_FreeProbs(&state, &kAllocator);
+    return result;
+}
+
 void PrepareCrcTable()
 {
     static std::once_flag once;
@@ -95,7 +180,7 @@ struct CSevenZipArchive::Impl
     bool dbOpen = false;
 
     // The decoder's solid block cache.
-    UInt32 cachedBlock = 0xFFFFFFFF;
+    UInt32 cachedBlock = kNoBlock;
     Byte* cachedData = nullptr;
     size_t cachedSize = 0;
 
@@ -204,5 +289,142 @@ void CSevenZipArchive::FlushCache()
     FreeBytes(nullptr, m_impl->cachedData);
     m_impl->cachedData = nullptr;
     m_impl->cachedSize = 0;
-    m_impl->cachedBlock = 0xFFFFFFFF;
+    m_impl->cachedBlock = kNoBlock;
+}
+
+// A block being decoded on a helper thread into the cache buffer. The
+// decoder publishes how many leading bytes are final; the visiting thread
+// waits for the bytes of each file before handing them out.
+struct CSevenZipArchive::StreamedBlock
+{
+    UInt32 block = kNoBlock;
+    UInt64 blockStart = 0; // unpack position of the block's first byte
+    std::thread decoder;
+    std::mutex mutex;
+    std::condition_variable progressed;
+    SizeT decoded = 0;
+    bool finished = false;
+    SRes result = SZ_OK;
+    std::atomic<bool> cancel{false};
+
+    // Waits until `end` bytes are final or the decoder stopped; true when
+    // they are there.
+    bool WaitFor(SizeT end)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        progressed.wait(lock, [&] { return decoded >= end || finished; });
+        return decoded >= end;
+    }
+
+    ~StreamedBlock() { Finish(true); }
+
+    // Stops the decoder (if still running) and waits for it; its result.
+    SRes Finish(bool stop)
+    {
+        if (stop)
+            cancel = true;
+        if (decoder.joinable())
+            decoder.join();
+        return result;
+    }
+};
+
+void CSevenZipArchive::EndStreamedBlock(StreamedBlock& streamed, bool stop)
+{
+    if (streamed.block == kNoBlock)
+        return;
+    // A block decoded in full stays cached like any other; an incomplete one
+    // must never be served.
+    if (streamed.Finish(stop) == SZ_OK && !streamed.cancel)
+        m_impl->cachedBlock = streamed.block;
+    else
+        FlushCache();
+    streamed.block = kNoBlock;
+}
+
+bool CSevenZipArchive::CanStreamBlock(std::uint32_t block) const
+{
+    LzmaBlockPlan plan;
+    return PlanLzmaBlock(m_impl->db, block, plan);
+}
+
+int CSevenZipArchive::VisitStreamedFile(StreamedBlock& streamed, std::uint32_t index, const Visitor& visit,
+                                        int decodeError)
+{
+    const CSzArEx& db = m_impl->db;
+    const SizeT offset = static_cast<SizeT>(db.UnpackPositions[index] - streamed.blockStart);
+    const SizeT size = static_cast<SizeT>(SzArEx_GetFileSize(&db, index));
+    if (!streamed.WaitFor(offset + size))
+        return decodeError;
+    const Byte* data = m_impl->cachedData + offset;
+    if (SzBitWithVals_Check(&db.CRCs, index) && CrcCalc(data, size) != db.CRCs.Vals[index])
+        return decodeError;
+    return visit(index, data, size);
+}
+
+int CSevenZipArchive::VisitAll(const Visitor& visit, int decodeError)
+{
+    Impl& impl = *m_impl;
+    const CSzArEx& db = impl.db;
+    StreamedBlock streamed;
+    int outcome = 0;
+    for (UInt32 index = 0; index < db.NumFiles && outcome == 0; ++index)
+    {
+        const UInt32 block = db.FileToFolder[index];
+        if (block == kNoBlock)
+        {
+            outcome = visit(index, nullptr, 0);
+            continue;
+        }
+        if (block == streamed.block)
+        {
+            outcome = VisitStreamedFile(streamed, index, visit, decodeError);
+            continue;
+        }
+        EndStreamedBlock(streamed, false);
+        const bool cached = impl.cachedData && impl.cachedBlock == block;
+        if (cached || !CanStreamBlock(block))
+        {
+            const std::uint8_t* data = nullptr;
+            std::size_t size = 0;
+            outcome = Extract(index, data, size) ? visit(index, data, size) : decodeError;
+            continue;
+        }
+
+        // Decode this block on a helper thread into a fresh cache buffer.
+        FlushCache();
+        const UInt64 unpackSize = SzAr_GetFolderUnpackSize(&db.db, block);
+        if (unpackSize != static_cast<SizeT>(unpackSize) ||
+            !(impl.cachedData = static_cast<Byte*>(AllocBytes(nullptr, static_cast<size_t>(unpackSize) + 1))))
+        {
+            outcome = decodeError;
+            continue;
+        }
+        impl.cachedSize = static_cast<size_t>(unpackSize);
+        ++m_blocksDecoded;
+        LzmaBlockPlan plan;
+        PlanLzmaBlock(db, block, plan);
+        streamed.block = block;
+        streamed.blockStart = db.UnpackPositions[db.FolderToFile[block]];
+        streamed.decoded = 0;
+        streamed.finished = false;
+        streamed.cancel = false;
+        impl.stream.cancel = &streamed.cancel;
+        streamed.decoder = std::thread([this, plan, &streamed] {
+            const SRes result = DecodeLzmaBlock(plan, &m_impl->look.vt, m_impl->cachedData, m_impl->cachedSize,
+                                                [&streamed](SizeT decoded) {
+                                                    std::lock_guard<std::mutex> lock(streamed.mutex);
+                                                    streamed.decoded = decoded;
+                                                    streamed.progressed.notify_all();
+                                                });
+            std::lock_guard<std::mutex> lock(streamed.mutex);
+            streamed.result = result;
+            streamed.finished = true;
+            streamed.progressed.notify_all();
+        });
+        outcome = VisitStreamedFile(streamed, index, visit, decodeError);
+    }
+    EndStreamedBlock(streamed, outcome != 0);
+    impl.stream.cancel = nullptr;
+    return outcome;
 }

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,17 @@ public:
     bool Extract(std::uint32_t index, const std::uint8_t*& data, std::size_t& size,
                  const std::atomic<bool>* cancel = nullptr);
 
+    // Receives each entry in turn: its index, and for a file its bytes (null
+    // and 0 for folders and empty files). A non-zero result stops the walk.
+    using Visitor = std::function<int(std::uint32_t index, const std::uint8_t* data, std::size_t size)>;
+
+    // Visits every entry in archive order. An LZMA block is decoded on a
+    // helper thread while the files it has already produced are visited, so
+    // a visitor that writes files works alongside the decoder. Returns the
+    // first non-zero visitor result, or `decodeError` when an entry's bytes
+    // cannot be decoded or fail their CRC.
+    int VisitAll(const Visitor& visit, int decodeError);
+
     // Frees the cached block.
     void FlushCache();
 
@@ -53,6 +65,12 @@ public:
 
 private:
     struct Impl;
+    struct StreamedBlock;
+
+    bool CanStreamBlock(std::uint32_t block) const;
+    void EndStreamedBlock(StreamedBlock& streamed, bool stop);
+    int VisitStreamedFile(StreamedBlock& streamed, std::uint32_t index, const Visitor& visit, int decodeError);
+
     explicit CSevenZipArchive(std::unique_ptr<Impl> impl);
 
     std::unique_ptr<Impl> m_impl;

@@ -170,6 +170,45 @@ TEST(PayloadArchive, ASolidBlockIsDecodedOnceForAllItsFiles)
                   entries[static_cast<std::size_t>(source)].content);
     }
     EXPECT_EQ(archive->BlocksDecoded(), 2u) << "one decode per block, not one per file";
+
+    // Visiting everything decodes each block once more, on the helper thread,
+    // and leaves the last block cached.
+    auto visited = OpenArchiveFile(place / L"Setup.exe");
+    std::size_t files = 0;
+    const int outcome = visited->VisitAll(
+        [&](std::uint32_t index, const std::uint8_t* data, std::size_t size) {
+            const int source = visited->FindBySuffix(visited->Entries()[index].name);
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size),
+                      entries[static_cast<std::size_t>(source)].content);
+            ++files;
+            return 0;
+        },
+        -1);
+    EXPECT_EQ(outcome, 0);
+    EXPECT_EQ(files, entries.size());
+    EXPECT_EQ(visited->BlocksDecoded(), 2u);
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(visited->Extract(static_cast<std::uint32_t>(visited->FindBySuffix(L"b.msi")), data, size));
+    EXPECT_EQ(visited->BlocksDecoded(), 2u) << "the block visited last stays cached";
+}
+
+TEST(PayloadArchive, AVisitorThatStopsEndsTheWalkWithItsResult)
+{
+    std::vector<ArchiveEntry> entries;
+    for (int i = 0; i < 10; ++i)
+        entries.push_back({"f" + std::to_string(i), PseudoText(100000, i)});
+    CTempFolder place;
+    WriteSetupFile(place / L"Setup.exe", entries);
+    auto archive = OpenArchiveFile(place / L"Setup.exe");
+    int calls = 0;
+    EXPECT_EQ(archive->VisitAll([&](std::uint32_t, const std::uint8_t*, std::size_t) { return ++calls == 3 ? 4 : 0; }, -1), 4);
+    EXPECT_EQ(calls, 3);
+    // The interrupted block was not kept: reading decodes it again, correctly.
+    const std::uint8_t* data = nullptr;
+    std::size_t size = 0;
+    ASSERT_TRUE(archive->Extract(9, data, size));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), entries[9].content);
 }
 
 TEST(PayloadArchive, DestructionStopsABusyExtractionThreadInTime)

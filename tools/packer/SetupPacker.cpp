@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -86,18 +87,21 @@ bool CollectPayload(const fs::path& folder, CSevenZipWriter& writer, PackSummary
     for (const fs::path& relative : folders)
         writer.AddFolder(relative.generic_u16string());
 
+    // The setup's own files (block key "") come first in the archive.
     std::map<std::u16string, std::size_t> blockIndex{{u"", 0}};
+    std::set<std::size_t> usedBlocks;
     for (const fs::path& relative : files)
     {
         const std::u16string name = relative.generic_u16string();
         const std::u16string key = PayloadBlockKey(name);
         const auto inserted = blockIndex.emplace(key, blockIndex.size());
+        usedBlocks.insert(inserted.first->second);
         writer.AddFile(name, folder / relative, inserted.first->second);
         summary.payloadBytes += fs::file_size(folder / relative, code);
     }
     summary.files = files.size();
     summary.folders = folders.size();
-    summary.blocks = blockIndex.size();
+    summary.blocks = usedBlocks.size();
     return true;
 }
 
