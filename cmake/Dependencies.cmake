@@ -11,6 +11,17 @@ function(require_dependency what file)
   endif()
 endfunction()
 
+# require_version(WHAT FOLDER HEADER DEFINE EXPECTED): the header's #define
+# DEFINE must name version EXPECTED.
+function(require_version what folder header define expected)
+  require_dependency("${what} ${expected}" "${folder}/${header}")
+  file(STRINGS "${folder}/${header}" _line REGEX "#define ${define} ")
+  if(NOT _line MATCHES "\"${expected}\"")
+    message(FATAL_ERROR "${what} in ${folder} is not version ${expected} (${_line}). "
+      "Remove ${folder} and run: bash tools/bootstrap.sh")
+  endif()
+endfunction()
+
 # --- zlib: Debian's mingw build -------------------------------------------------
 find_library(ZLIB_STATIC NAMES libz.a z)
 find_path(ZLIB_HEADERS zlib.h)
@@ -23,12 +34,7 @@ set_target_properties(zlib_mingw PROPERTIES IMPORTED_LOCATION "${ZLIB_STATIC}"
 
 # --- LZMA SDK: 7z reader and LZMA encoder ---------------------------------------
 set(LZMA_DIR "${DEPS_DIR}/lzma/C")
-require_dependency("LZMA SDK ${LZMA_EXPECTED_VERSION}" "${LZMA_DIR}/7zVersion.h")
-file(STRINGS "${LZMA_DIR}/7zVersion.h" _lzma_version_line REGEX "#define MY_VERSION_NUMBERS ")
-if(NOT _lzma_version_line MATCHES "\"${LZMA_EXPECTED_VERSION}\"")
-  message(FATAL_ERROR "LZMA SDK in ${LZMA_DIR} is not version ${LZMA_EXPECTED_VERSION} (${_lzma_version_line}). "
-    "Remove ${DEPS_DIR}/lzma and run: bash tools/bootstrap.sh")
-endif()
+require_version("LZMA SDK" "${LZMA_DIR}" 7zVersion.h MY_VERSION_NUMBERS "${LZMA_EXPECTED_VERSION}")
 set(_lzma_sources
   7zAlloc.c 7zArcIn.c 7zBuf.c 7zCrc.c 7zCrcOpt.c 7zDec.c 7zStream.c Bcj2.c Bra.c
   Bra86.c CpuArch.c Delta.c Lzma2Dec.c LzmaDec.c
@@ -40,12 +46,7 @@ target_compile_options(lzmasdk PRIVATE -w -O3)
 
 # --- libpng ---------------------------------------------------------------------
 set(LIBPNG_DIR "${DEPS_DIR}/libpng")
-require_dependency("libpng ${LIBPNG_EXPECTED_VERSION}" "${LIBPNG_DIR}/png.h")
-file(STRINGS "${LIBPNG_DIR}/png.h" _png_version_line REGEX "#define PNG_LIBPNG_VER_STRING ")
-if(NOT _png_version_line MATCHES "\"${LIBPNG_EXPECTED_VERSION}\"")
-  message(FATAL_ERROR "libpng in ${LIBPNG_DIR} is not version ${LIBPNG_EXPECTED_VERSION}. "
-    "Remove ${DEPS_DIR}/libpng and run: bash tools/bootstrap.sh")
-endif()
+require_version("libpng" "${LIBPNG_DIR}" png.h PNG_LIBPNG_VER_STRING "${LIBPNG_EXPECTED_VERSION}")
 set(ZLIB_LIBRARY "${ZLIB_STATIC}" CACHE FILEPATH "" FORCE)
 set(ZLIB_INCLUDE_DIR "${ZLIB_HEADERS}" CACHE PATH "" FORCE)
 set(PNG_SHARED OFF CACHE BOOL "" FORCE)

@@ -162,8 +162,12 @@ int CPayloadExtractor::CopyIntoDestination(const std::wstring& source, const std
         return PayloadResult::OtherFailure;
     FileOps::CreateFolderTree(targetFolder);
     FileOps::ClearReadOnly(target);
-    if (replaceCopy && ::DeleteFileW(target.c_str()) == FALSE && FileExists(target))
-        ::Sleep(kDeleteSettleMs);
+    if (replaceCopy)
+    {
+        ::DeleteFileW(target.c_str());
+        if (FileExists(target))
+            ::Sleep(kDeleteSettleMs);
+    }
     if (::CopyFileW(source.c_str(), target.c_str(), FALSE))
         return PayloadResult::Success;
     return CopyFailureCountsAsDone(::GetLastError()) ? PayloadResult::Success
@@ -366,11 +370,35 @@ std::wstring CPayloadExtractor::TextFilePath(const std::wstring& fileName, const
 
 namespace
 {
-bool WriteUtf16(HANDLE file, const void* bytes, size_t size)
+bool WriteBytes(HANDLE file, const void* bytes, size_t size)
 {
     DWORD written = 0;
     return size == 0 ||
            (::WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size);
+}
+
+// Writes UTF-16LE text into a new file (with a byte-order mark) or at the end
+// of an existing one; the file is left read-only either way.
+int WriteUtf16Text(const std::wstring& path, bool createNew, const std::wstring& text)
+{
+    if (path.empty())
+        return PayloadResult::WriteFailed;
+    FileOps::ClearReadOnly(path);
+    bool written = false;
+    {
+        CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                       createNew ? CREATE_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
+        if (!file)
+            return PayloadResult::WriteFailed;
+        static const std::uint8_t kByteOrderMark[2] = {0xFF, 0xFE};
+        LARGE_INTEGER zero{};
+        written = (createNew ? WriteBytes(file.Get(), kByteOrderMark, sizeof kByteOrderMark)
+                             : ::SetFilePointerEx(file.Get(), zero, nullptr, FILE_END) != FALSE) &&
+                  WriteBytes(file.Get(), text.data(), text.size() * sizeof(wchar_t));
+    }
+    FileOps::SetReadOnly(path);
+    return written ? PayloadResult::Success : PayloadResult::WriteFailed;
 }
 } // namespace
 
@@ -378,43 +406,15 @@ int CPayloadExtractor::WriteTextFile(const std::wstring& fileName, const std::ws
                                      const std::wstring& text)
 {
     const std::wstring path = TextFilePath(fileName, folder);
-    if (path.empty())
-        return PayloadResult::WriteFailed;
-    FileOps::CreateFolderTree(EntryPath::FolderOf(path));
-    FileOps::ClearReadOnly(path);
-    bool written = false;
-    {
-        CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return PayloadResult::WriteFailed;
-        static const std::uint8_t kByteOrderMark[2] = {0xFF, 0xFE};
-        written = WriteUtf16(file.Get(), kByteOrderMark, sizeof kByteOrderMark) &&
-                  WriteUtf16(file.Get(), text.data(), text.size() * sizeof(wchar_t));
-    }
-    FileOps::SetReadOnly(path);
-    return written ? PayloadResult::Success : PayloadResult::WriteFailed;
+    if (!path.empty())
+        FileOps::CreateFolderTree(EntryPath::FolderOf(path));
+    return WriteUtf16Text(path, true, text);
 }
 
 int CPayloadExtractor::AppendTextFile(const std::wstring& fileName, const std::wstring& folder,
                                       const std::wstring& text)
 {
-    const std::wstring path = TextFilePath(fileName, folder);
-    if (path.empty())
-        return PayloadResult::WriteFailed;
-    FileOps::ClearReadOnly(path);
-    bool written = false;
-    {
-        CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return PayloadResult::WriteFailed;
-        LARGE_INTEGER zero{};
-        written = ::SetFilePointerEx(file.Get(), zero, nullptr, FILE_END) &&
-                  WriteUtf16(file.Get(), text.data(), text.size() * sizeof(wchar_t));
-    }
-    FileOps::SetReadOnly(path);
-    return written ? PayloadResult::Success : PayloadResult::WriteFailed;
+    return WriteUtf16Text(TextFilePath(fileName, folder), false, text);
 }
 
 bool CPayloadExtractor::CreateFolderTree(const std::wstring& path)

@@ -100,7 +100,10 @@ def test_a_program_without_payload_reads_files_beside_it(tmp_path):
 
 
 def test_no_program_of_ours_holds_the_marker():
-    programs = list(BUILD.rglob("*.exe"))
+    """The first marker in a setup file marks its payload, so no program
+    image, 64-bit or 32-bit, may contain it."""
+    programs = [p for flavour in (BUILD, BUILD.parent / "x86") for p in flavour.glob("**/*.exe")
+                if "CMakeFiles" not in p.parts]
     assert PROBE in programs
     for program in programs:
         assert MARKER not in program.read_bytes(), program

@@ -100,6 +100,15 @@ public:
         if (used)
             Byte(current);
     }
+    // A file property made of one bit per item.
+    void BitProperty(std::uint8_t id, const std::vector<bool>& bits)
+    {
+        CHeaderBytes field;
+        field.BitField(bits);
+        Byte(id);
+        Number(field.Get().size());
+        Bytes(field.Get());
+    }
     const std::vector<std::uint8_t>& Get() const { return m_bytes; }
     std::vector<std::uint8_t> Take() { return std::move(m_bytes); }
 
@@ -346,21 +355,12 @@ std::vector<std::uint8_t> CSevenZipWriter::BuildHeader(const std::vector<Item*>&
         if (!item->hasStream)
             emptyFile.push_back(!item->isFolder);
     }
-    if (std::find(emptyStream.begin(), emptyStream.end(), true) != emptyStream.end())
+    auto any = [](const std::vector<bool>& bits) { return std::find(bits.begin(), bits.end(), true) != bits.end(); };
+    if (any(emptyStream))
     {
-        CHeaderBytes bits;
-        bits.BitField(emptyStream);
-        h.Byte(kEmptyStream);
-        h.Number(bits.Get().size());
-        h.Bytes(bits.Get());
-        if (std::find(emptyFile.begin(), emptyFile.end(), true) != emptyFile.end())
-        {
-            CHeaderBytes fileBits;
-            fileBits.BitField(emptyFile);
-            h.Byte(kEmptyFile);
-            h.Number(fileBits.Get().size());
-            h.Bytes(fileBits.Get());
-        }
+        h.BitProperty(kEmptyStream, emptyStream);
+        if (any(emptyFile))
+            h.BitProperty(kEmptyFile, emptyFile);
     }
 
     CHeaderBytes names;
