@@ -111,7 +111,7 @@ def test_no_program_of_ours_holds_the_marker():
 
 @pytest.mark.parametrize("case", ["no payload folder", "empty payload folder", "no program",
                                   "not a program", "program already packed", "output folder missing",
-                                  "bad level"])
+                                  "output is a folder", "bad level"])
 def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
     program, folder, output, extra = PROBE, payload, tmp_path / "Setup.exe", []
     expected = {
@@ -121,6 +121,7 @@ def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
         "not a program": "not a Windows program",
         "program already packed": "already carries a payload",
         "output folder missing": "cannot create the output file",
+        "output is a folder": "is a folder",
         "bad level": "--level takes a number",
     }[case]
     if case == "no payload folder":
@@ -138,14 +139,18 @@ def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
         assert pack(PROBE, payload, program).returncode == 0
     elif case == "output folder missing":
         output = tmp_path / "no" / "such" / "Setup.exe"
+    elif case == "output is a folder":
+        output = tmp_path / "Setup.exe"
+        output.mkdir()
     elif case == "bad level":
         extra = ["--level", "12"]
 
     result = pack(program, folder, output, *extra)
     assert result.returncode != 0
     assert expected in result.stderr, result.stderr
-    assert not output.exists()
-    assert not list(output.parent.glob("*.partial")) if output.parent.exists() else True
+    assert output.is_dir() if case == "output is a folder" else not output.exists()
+    if output.parent.exists():
+        assert not list(output.parent.glob("*.partial"))
 
 
 def test_packing_again_replaces_the_output(payload, tmp_path):

@@ -164,6 +164,11 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
         error = "the output would overwrite the program " + Show(request.program);
         return false;
     }
+    if (fs::is_directory(request.output, code))
+    {
+        error = "the output " + Show(request.output) + " is a folder; name the setup file to write";
+        return false;
+    }
     CSevenZipWriter writer(request.compressionLevel);
     if (!CollectPayload(request.payloadFolder, writer, summary, error))
         return false;
