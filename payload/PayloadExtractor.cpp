@@ -184,7 +184,7 @@ int CPayloadExtractor::ReadToMemory(const std::wstring& path, CPayloadBuffer& bu
         {
             std::lock_guard<std::mutex> guard(m_image->Lock());
             CSevenZipArchive& archive = *m_image->Archive();
-            const int index = archive.FindBySuffix(EntryPath::ToBackslashes(path));
+            const int index = archive.FindBySuffix(path);
             const std::uint8_t* data = nullptr;
             std::size_t size = 0;
             if (index >= 0 && archive.Extract(static_cast<std::uint32_t>(index), data, size))

@@ -51,7 +51,10 @@ std::int64_t FindPayloadMarkerInFile(HANDLE file)
 int CPayloadImage::Open(const std::wstring& programPath)
 {
     if (m_archive)
-        return PayloadResult::Success;
+    {
+        const bool same = ::CompareStringOrdinal(m_programPath.c_str(), -1, programPath.c_str(), -1, TRUE) == CSTR_EQUAL;
+        return same ? PayloadResult::Success : PayloadResult::NoPayload;
+    }
     CUniqueFile file(::CreateFileW(programPath.c_str(), GENERIC_READ, FILE_SHARE_READ,
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
@@ -61,5 +64,7 @@ int CPayloadImage::Open(const std::wstring& programPath)
         return PayloadResult::NoPayload;
     m_archive = CSevenZipArchive::Open(std::move(file),
                                        static_cast<std::uint64_t>(marker) + GetPayloadMarker().size());
+    if (m_archive)
+        m_programPath = programPath;
     return m_archive ? PayloadResult::Success : PayloadResult::NoPayload;
 }

@@ -17,7 +17,9 @@ public:
     static std::shared_ptr<CPayloadImage> Acquire();
 
     // Finds the marker in `programPath` and opens the archive behind it.
-    // PayloadResult::Success or NoPayload; Success at once when already open.
+    // PayloadResult::Success or NoPayload; Success at once when that program
+    // is already open. There is one payload per process: asking for another
+    // program while one is open gives NoPayload.
     int Open(const std::wstring& programPath);
     bool IsOpen() const { return m_archive != nullptr; }
 
@@ -27,6 +29,7 @@ public:
 
 private:
     std::mutex m_lock;
+    std::wstring m_programPath;
     std::unique_ptr<CSevenZipArchive> m_archive;
 };
 

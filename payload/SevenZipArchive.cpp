@@ -245,9 +245,10 @@ std::unique_ptr<CSevenZipArchive> CSevenZipArchive::Open(CUniqueFile file, std::
 
 int CSevenZipArchive::FindBySuffix(const std::wstring& request) const
 {
+    const std::wstring wanted = EntryPath::ToBackslashes(request);
     for (size_t i = 0; i < m_entries.size(); ++i)
     {
-        if (EntryPath::MatchesSuffix(m_entries[i].name, request))
+        if (EntryPath::MatchesSuffix(m_entries[i].name, wanted))
             return static_cast<int>(i);
     }
     return -1;

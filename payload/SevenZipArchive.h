@@ -36,7 +36,7 @@ public:
     const std::vector<Entry>& Entries() const { return m_entries; }
 
     // Index of the first entry, in archive order, whose name ends with
-    // `request` (backslash form, case-insensitive); -1 when none does.
+    // `request` ("/" read as "\", case-insensitive); -1 when none does.
     int FindBySuffix(const std::wstring& request) const;
 
     // Decodes entry `index`. On success `data`/`size` view its bytes inside

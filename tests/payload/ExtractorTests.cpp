@@ -202,7 +202,9 @@ TEST_F(PayloadExtractorTest, ExtractAllIntoAnUnusableFolderReportsTheFirstFailur
     EXPECT_TRUE(result == PayloadResult::WriteFailed || result == PayloadResult::PathNotFound) << result;
 }
 
-TEST_F(PayloadExtractorTest, EntriesThatClimbOutOfTheDestinationAreRefused)
+// Not a fixture test: the payload is one per process, and the fixture's own
+// extractor would keep the first setup file open.
+TEST(PayloadExtractorSafety, EntriesThatClimbOutOfTheDestinationAreRefused)
 {
     const char* const unsafeNames[] = {
         "../evil.txt", "..\\evil.txt", "a/../../evil.txt", "a/.../evil.txt",
@@ -259,6 +261,20 @@ TEST_F(PayloadExtractorTest, WorkingInPlaceFollowsTheLastFolderSet)
     std::vector<std::uint8_t> bytes;
     EXPECT_EQ(extractor.ReadFile(L"Configuration.icf", L"Installer\\", bytes, false), PayloadResult::Success);
     EXPECT_EQ(AsString(bytes), "disk copy");
+}
+
+TEST(PayloadExtractorSafety, OnePayloadPerProcess)
+{
+    CTempFolder place;
+    WriteSetupFile(place / L"first\\Setup.exe", {{"a.txt", "first"}});
+    WriteSetupFile(place / L"second\\Setup.exe", {{"a.txt", "second"}});
+    CPayloadExtractor first;
+    ASSERT_EQ(first.OpenPayloadFrom(place / L"first\\Setup.exe", nullptr), PayloadResult::Success);
+    CPayloadExtractor sameProgram;
+    EXPECT_EQ(sameProgram.OpenPayloadFrom(place / L"FIRST\\setup.exe", nullptr), PayloadResult::Success);
+    CPayloadExtractor otherProgram;
+    EXPECT_EQ(otherProgram.OpenPayloadFrom(place / L"second\\Setup.exe", nullptr), PayloadResult::NoPayload)
+        << "a second program cannot be served while the first is open";
 }
 
 TEST(PayloadExtractorFolders, CreateFolderTreeMakesEveryLevel)
