@@ -1,0 +1,30 @@
+// Reads an ICF file held in memory line by line: UTF-16 little-endian code
+// units, LF or CR line ends (the code unit after a CR is skipped as the LF of
+// a CR LF pair), empty lines skipped, at most 259 characters a line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class CIcfLineReader
+{
+public:
+    // The first two bytes (the byte-order mark) are skipped unread.
+    CIcfLineReader(const std::uint8_t* data, std::size_t size);
+
+    // The next non-empty line; false at the end of the data. A longer line
+    // is split after 259 characters and its rest read as the next line.
+    bool ReadLine(std::wstring& line);
+    // The next ReadLine returns the line just read again.
+    void UnreadLine();
+
+private:
+    bool AtEnd() const { return m_position + 1 >= m_size; }
+    wchar_t Next();
+
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_position = 2; // in bytes
+    std::size_t m_lineStart = 2;
+};

@@ -1,0 +1,8 @@
+#include "config/Package.h"
+
+CPackage::CPackage(long sectionNumber)
+    : number(sectionNumber),
+      startEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      doneEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
+{
+}

@@ -1,0 +1,224 @@
+#include "tests/config/ConfigFixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+std::vector<long> Numbers(const ReadConfig& read)
+{
+    std::vector<long> numbers;
+    for (size_t i = 0; i < read.config.GetPackageCount(); ++i)
+        numbers.push_back(read.Package(i)->number);
+    return numbers;
+}
+
+const wchar_t kSample[] =
+    L"// sample\n"
+    L"[GENERAL]\n"
+    L"MANUFACTURER=Example Corp\n"
+    L"MAINPACKAGE=PKG3\n"
+    L"ADDONPACKAGES=PKG4\n"
+    L"THIRDPARTYPACKAGES=PKG1\n"
+    L"LANGUAGES=1033, 1031\n"
+    L"LANGUAGES=1036\n"
+    L"LOGGINGSTRING=/L*v\n"
+    L"EULAFILEFORMAT=rtf\n"
+    L"CAPTIONTEXTCOLOR=1,2,3\n"
+    L"CUSTOMACTIONPRE=pre1.exe\n"
+    L"CUSTOMACTIONPRE=pre2.exe /q\n"
+    L"\n"
+    L"[BLOCKING PRODUCT]\n"
+    L"UPGRADECODE=AAAAAAAA-0000-0000-0000-000000000001\n"
+    L"[PKG1]\n"
+    L"PACKAGENAME=ext.exe\n"
+    L"PACKAGETYPE=EXE\n"
+    L"EXETIMEOUT=5000\n"
+    L"[PKG2]\n"
+    L"PACKAGENAME=std.msi\n"
+    L"UNINSTALLMODE=always\n"
+    L"[REQUIRED PRODUCT]\n"
+    L"UPGRADECODE={BBBBBBBB-0000-0000-0000-000000000002}\n"
+    L"VERSIONMIN=1.0 \n"
+    L"VERSIONMAX=\n"
+    L"AFFECTEDPKGS=PKG4\n"
+    L"[PKG3]\n"
+    L"PACKAGENAME=Main.msi\n"
+    L"PACKAGETYPE=msi\n"
+    L"VERSION =9.9\n"
+    L"VERSION=1.2.3\n"
+    L"TARGETOSS=winXP , winVista,win7\n"
+    L"UNINSTALLMODE=IF_SAME_VERSION\n"
+    L"[Pkg9]\n"
+    L"ICONFILE=icon.png\n"
+    L"  //ICONFILE=not a comment.png\n"
+    L"[PKG4]\n"
+    L"PACKAGENAME=addon.msi\n"
+    L"PRODUCTGUID=CCCCCCCC-0000-0000-0000-000000000003\n"
+    L"[VARIANT3-2]\n"
+    L"VARIANTNAME=second\n"
+    L"EXETIMEOUT=7\n"
+    L"[VARIANT7-1]\n"
+    L"VARIANTNAME=dropped\n";
+} // namespace
+
+TEST(ConfigurationReader, SampleModel)
+{
+    ReadConfig read(kSample);
+    const CConfiguration& c = read.config;
+    EXPECT_EQ(c.GetManufacturer(), L"Example Corp");
+    EXPECT_EQ(c.General().languages, (std::vector<long>{1033, 1031, 1036})) << "each LANGUAGES line adds";
+    EXPECT_EQ(c.GetLogMode().mode, 0x1FDFu);
+    EXPECT_EQ(c.GetEulaFileFormat(), L".rtf");
+    EXPECT_EQ(c.GetCaptionTextColor(), RGB(1, 2, 3));
+    EXPECT_EQ(c.GetTextColor(), RGB(0, 0, 0));
+    EXPECT_EQ(c.GetListSelectedBackgroundColor(), RGB(229, 229, 229));
+    ASSERT_EQ(c.GetPreActionCount(), 2u);
+    CCustomAction action;
+    ASSERT_TRUE(c.GetPreAction(1, action));
+    EXPECT_EQ(action.command, L"pre2.exe /q");
+    EXPECT_TRUE(action.second.empty());
+    EXPECT_FALSE(c.GetPreAction(2, action));
+
+    // Kinds and the end-of-read order: Main and Standard, then AddOn, then External.
+    EXPECT_EQ(Numbers(read), (std::vector<long>{2, 3, 4, 1}));
+    EXPECT_EQ(c.GetMainPackageIndex(), 1u);
+    EXPECT_EQ(read.Package(0)->kind, PackageKind::Standard);
+    EXPECT_EQ(read.Package(1)->kind, PackageKind::Main);
+    EXPECT_EQ(read.Package(2)->kind, PackageKind::AddOn);
+    EXPECT_EQ(read.Package(3)->kind, PackageKind::External);
+    EXPECT_EQ(c.CountMainAndStandardPackages(), 2u);
+    EXPECT_EQ(c.ListAddOnPackages(), (std::vector<size_t>{2}));
+
+    const CPackage& main = *read.Package(1);
+    EXPECT_EQ(main.version, L"1.2.3") << "a key ending in a blank matches nothing";
+    EXPECT_EQ(main.type, PackageType::None) << "choices are case-sensitive";
+    EXPECT_EQ(main.uninstallMode, UninstallMode::IfSameVersion);
+    EXPECT_EQ(main.targetOss, (1u << Icf::WinXP) | (1u << Icf::WinVista) | (1u << Icf::Win7));
+    EXPECT_EQ(main.iconFile, L"icon.png") << "keys under an unknown header belong to the section before";
+    ASSERT_EQ(main.variants.size(), 1u);
+    EXPECT_EQ(main.variants[0]->name, L"second");
+    EXPECT_EQ(main.variants[0]->number, 2);
+    EXPECT_EQ(*main.variants[0]->exeTimeoutMs, 7000);
+    EXPECT_FALSE(main.variants[0]->requiredDiskSpace.has_value());
+
+    EXPECT_EQ(read.Package(0)->uninstallMode, UninstallMode::No) << "'always' in lower case is NO";
+    EXPECT_EQ(read.Package(3)->exeTimeoutMs, 5000 * 1000);
+    EXPECT_EQ(read.Package(0)->exeTimeoutMs, 600 * 1000) << "default time-out";
+    EXPECT_EQ(read.Package(2)->productCode, L"{CCCCCCCC-0000-0000-0000-000000000003}");
+
+    // Rules apply to the PKG sections after them (and only the named ones).
+    ASSERT_EQ(c.BlockingRules().size(), 1u);
+    ASSERT_EQ(c.RequiredRules().size(), 1u);
+    CProductRule* blocking = c.BlockingRules()[0].get();
+    CProductRule* required = c.RequiredRules()[0].get();
+    EXPECT_EQ(blocking->upgradeCode, L"{AAAAAAAA-0000-0000-0000-000000000001}");
+    EXPECT_EQ(required->versionMin, L"1.0 ");
+    EXPECT_TRUE(required->versionMax.empty());
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(read.Package(i)->blockingRules, std::vector<CProductRule*>{blocking}) << i;
+    EXPECT_TRUE(read.Package(1)->requiredRules.empty());
+    EXPECT_EQ(read.Package(2)->requiredRules, std::vector<CProductRule*>{required});
+}
+
+TEST(ConfigurationReader, LineEndsAndLongLines)
+{
+    const std::wstring text = L"[GENERAL]\nMANUFACTURER=Maker\n[PKG1]\nPACKAGENAME=a.msi\n";
+    ReadConfig lf(text);
+    ReadConfig crlf(text, true);
+    EXPECT_EQ(lf.config.WriteConfiguration(), crlf.config.WriteConfiguration());
+    EXPECT_EQ(crlf.config.GetManufacturer(), L"Maker");
+
+    // A line longer than 259 characters is split; the rest reads as a line of
+    // its own, so a key hidden there is still found.
+    const std::wstring longLine = L"HELPURL=" + std::wstring(251, L'x') + L"MANUFACTURER=Tail";
+    ReadConfig split(L"[GENERAL]\n" + longLine + L"\n");
+    EXPECT_EQ(split.config.General().helpUrl, std::wstring(251, L'x'));
+    EXPECT_EQ(split.config.GetManufacturer(), L"Tail");
+
+    // A lone CR ends the line and swallows the next code unit.
+    ReadConfig cr(L"[GENERAL]\rXMANUFACTURER=Old Mac\r");
+    EXPECT_EQ(cr.config.GetManufacturer(), L"Old Mac");
+}
+
+TEST(ConfigurationReader, DamagedInputNeverFails)
+{
+    std::vector<std::vector<std::uint8_t>> inputs = {
+        {},
+        {0xFF},
+        {0xFF, 0xFE},
+        {0xFF, 0xFE, '['},                  // odd byte count
+        {0xFF, 0xFE, '[', 0, 'P', 0, 'K'},  // truncated in a header
+    };
+    std::vector<std::uint8_t> full = IcfBytes(kSample);
+    for (size_t cut = 0; cut < full.size(); cut += 37)
+        inputs.emplace_back(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));
+    std::vector<std::uint8_t> noise(5000);
+    std::uint32_t state = 12345;
+    for (auto& byte : noise)
+    {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<std::uint8_t>(state >> 16);
+    }
+    inputs.push_back(noise);
+    // Eleven thousand characters without a line end.
+    inputs.push_back(IcfBytes(L"[GENERAL]\nHELPURL=" + std::wstring(11000, L'y')));
+    for (const auto& input : inputs)
+    {
+        CPayloadExtractor extractor;
+        CConfiguration config(extractor);
+        config.ReadConfiguration(input);
+        const std::wstring written = config.WriteConfiguration();
+        EXPECT_NE(written.find(L"[GENERAL]"), std::wstring::npos);
+    }
+}
+
+TEST(ConfigurationReader, MainPackageRules)
+{
+    // No MAINPACKAGE: the first package in file order becomes Main.
+    ReadConfig none(L"[GENERAL]\nADDONPACKAGES=PKG1\n[PKG1]\nPACKAGENAME=a\n[PKG2]\nPACKAGENAME=b\n");
+    EXPECT_EQ(none.Package(0)->packageName, L"a");
+    EXPECT_EQ(none.Package(0)->kind, PackageKind::Main);
+
+    // MAINPACKAGE wins over ADDONPACKAGES; AddOn wins over THIRDPARTYPACKAGES.
+    ReadConfig both(L"[GENERAL]\nMAINPACKAGE=PKG1\nADDONPACKAGES=PKG1,PKG2\nTHIRDPARTYPACKAGES=PKG2\n"
+                    L"[PKG1]\nPACKAGENAME=a\n[PKG2]\nPACKAGENAME=b\n");
+    EXPECT_EQ(both.Package(0)->kind, PackageKind::Main);
+    EXPECT_EQ(both.Package(1)->kind, PackageKind::AddOn);
+
+    // "pkg3" names no package; lists after the PKG sections come too late.
+    ReadConfig lower(L"[GENERAL]\nMAINPACKAGE=pkg2\n[PKG1]\nPACKAGENAME=a\n[PKG2]\nPACKAGENAME=b\n"
+                     L"[GENERAL]\nADDONPACKAGES=PKG1\n");
+    EXPECT_EQ(lower.Package(0)->packageName, L"a");
+    EXPECT_EQ(lower.Package(0)->kind, PackageKind::Main);
+    EXPECT_EQ(lower.Package(1)->kind, PackageKind::Standard);
+
+    // A second section with the main number does not become Main again.
+    ReadConfig twice(L"[GENERAL]\nMAINPACKAGE=PKG1\n[PKG1]\nPACKAGENAME=a\n[PKG1]\nPACKAGENAME=b\n");
+    EXPECT_EQ(twice.Package(0)->kind, PackageKind::Main);
+    EXPECT_EQ(twice.Package(1)->kind, PackageKind::Standard);
+
+    // A rule after the packages it names affects none of them.
+    ReadConfig late(L"[PKG1]\nPACKAGENAME=a\n[BLOCKING PRODUCT]\nUPGRADECODE=X\nAFFECTEDPKGS=PKG1\n");
+    EXPECT_TRUE(late.Package(0)->blockingRules.empty());
+}
+
+TEST(ConfigurationReader, SectionsThatRepeat)
+{
+    ReadConfig read(L"[GENERAL]\nMANUFACTURER=First\nSHOWSPLASH=yes\n[WEB UPDATE]\nSERVER=a\n"
+                    L"[GENERAL]\nMANUFACTURER=Second\n[WEB UPDATE]\nFILENAME=b\nTIMEOUT=30\n"
+                    L"[CUSTOM]\nCUSTOMERCAREPHONE=123\n[_INTERNAL]\n_INSTALLSOURCE=D:\\media\\\n"
+                    L"[AUTOSTART]\nPRODUCTGUID=P\nCOMMANDLINE=/run\n[AUTOSTART]\nCOMPONENTGUID={C}\n"
+                    L"[TEASER]\nGRAPHICID=5\n");
+    EXPECT_EQ(read.config.GetManufacturer(), L"Second") << "later values win";
+    EXPECT_TRUE(read.config.GetShowSplash()) << "SHOWSPLASH is cleared only by 0";
+    EXPECT_TRUE(read.config.IsWebUpdateConfigured());
+    EXPECT_EQ(read.config.WebUpdate().timeout, 30);
+    EXPECT_EQ(read.config.Custom().customerCarePhone, L"123");
+    EXPECT_EQ(read.config.GetInstallSource(), L"D:\\media\\");
+    ASSERT_EQ(read.config.GetAutostartCount(), 2u);
+    CAutostart autostart;
+    ASSERT_TRUE(read.config.GetAutostart(0, autostart));
+    EXPECT_EQ(autostart.productGuid, L"{P}");
+    EXPECT_EQ(autostart.commandLine, L"/run");
+    EXPECT_EQ(read.config.GetTeaserCount(), 1u);
+}
