@@ -28,6 +28,7 @@ int CCommandLineReader::NextOption(std::wstring& name, std::vector<std::wstring>
     ++at;
     if (at >= m_text.size() || m_text[at] != L'"')
     {
+        name.clear();
         m_ended = true;
         return kNoMoreOptions;
     }
