@@ -222,3 +222,55 @@ TEST(ConfigurationReader, SectionsThatRepeat)
     EXPECT_EQ(autostart.commandLine, L"/run");
     EXPECT_EQ(read.config.GetTeaserCount(), 1u);
 }
+
+TEST(ConfigurationPackages, FilteringWithASnapshot)
+{
+    ReadConfig read(L"[GENERAL]\nMAINPACKAGE=PKG2\nADDONPACKAGES=PKG3\n[PKG1]\nPACKAGENAME=first\n"
+                    L"[PKG2]\nPACKAGENAME=main\n[PKG3]\nPACKAGENAME=addon\n");
+    CConfiguration& c = read.config;
+    ASSERT_EQ(Numbers(read), (std::vector<long>{1, 2, 3}));
+    EXPECT_EQ(c.GetMainPackageIndex(), 1u);
+
+    // Filter everything away for one decision, then bring it back.
+    c.SnapshotPackages();
+    EXPECT_TRUE(c.RemovePackageAt(1, true));
+    EXPECT_TRUE(c.RemovePackageAt(0, true));
+    EXPECT_TRUE(c.RemovePackageAt(0, true));
+    EXPECT_FALSE(c.RemovePackageAt(0, true));
+    EXPECT_EQ(c.GetPackageCount(), 0u);
+    EXPECT_EQ(c.GetMainPackageIndex(), CConfiguration::kSideSlot) << "the main package waits in the side slot";
+    CPackage* side = nullptr;
+    ASSERT_TRUE(c.GetPackage(CConfiguration::kSideSlot, side));
+    EXPECT_EQ(side->packageName, L"main");
+    c.RestorePackages();
+    EXPECT_EQ(Numbers(read), (std::vector<long>{1, 2, 3}));
+
+    // Without keep, a non-main package is gone for good, even from a snapshot.
+    c.SnapshotPackages();
+    EXPECT_TRUE(c.RemovePackageAt(2, false));
+    c.RestorePackages();
+    EXPECT_EQ(Numbers(read), (std::vector<long>{1, 2}));
+
+    // Packages kept out of the list are destroyed when the snapshot is discarded.
+    c.SnapshotPackages();
+    CPackage* first = read.Package(0);
+    c.RemovePackage(first, true);
+    c.DiscardSnapshot();
+    EXPECT_EQ(Numbers(read), (std::vector<long>{2}));
+    CPackage* found = nullptr;
+    EXPECT_FALSE(c.FindPackage(L"first", found));
+    EXPECT_TRUE(c.FindPackage(L"main", found));
+}
+
+TEST(ConfigurationPackages, ExcludeNeverRemovesTheMainPackage)
+{
+    ReadConfig read(L"[GENERAL]\nADDONPACKAGES=PKG2\n[PKG1]\nPACKAGENAME=main\n[PKG2]\nPACKAGENAME=addon\n"
+                    L"PRODUCTGUID=AD\n");
+    read.config.ExcludePackage(L"main");
+    EXPECT_EQ(read.config.GetPackageCount(), 2u);
+    read.config.ExcludePackage(L"{AD}");
+    EXPECT_EQ(read.config.GetPackageCount(), 1u);
+    EXPECT_EQ(read.config.CountAddOnPackages(), 0u);
+    read.config.ExcludePackage(L"nothing");
+    EXPECT_EQ(read.config.GetPackageCount(), 1u);
+}
