@@ -69,6 +69,28 @@ std::wstring CConfiguration::ProductKeyPath(const std::wstring& productCode) con
     return L"SOFTWARE\\" + m_general.manufacturer + L"\\Installer\\" + productCode;
 }
 
+namespace
+{
+bool WriteProductString(const std::wstring& keyPath, const wchar_t* name, const std::wstring& text, size_t capacity)
+{
+    CRegistryKey key;
+    return !text.empty() && key.Create(HKEY_LOCAL_MACHINE, keyPath, KEY_ALL_ACCESS) &&
+           SetString(key.Get(), name, Limit(text, capacity));
+}
+
+bool ReadProductString(const std::wstring& keyPath, const wchar_t* name, size_t capacity, std::wstring& text)
+{
+    CRegistryKey key;
+    return key.Open(HKEY_LOCAL_MACHINE, keyPath, KEY_QUERY_VALUE) && QueryString(key.Get(), name, capacity, text);
+}
+
+bool DeleteProductValue(const std::wstring& keyPath, const wchar_t* name)
+{
+    CRegistryKey key;
+    return key.Open(HKEY_LOCAL_MACHINE, keyPath, KEY_SET_VALUE) && ::RegDeleteValueW(key.Get(), name) == ERROR_SUCCESS;
+}
+} // namespace
+
 bool CConfiguration::WriteLanguage(const std::wstring& productCode, DWORD language) const
 {
     CRegistryKey key;
@@ -94,44 +116,32 @@ long CConfiguration::ReadLanguage(const std::wstring& productCode) const
 
 bool CConfiguration::DeleteLanguage(const std::wstring& productCode) const
 {
-    CRegistryKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_SET_VALUE) &&
-           ::RegDeleteValueW(key.Get(), kLanguageValue) == ERROR_SUCCESS;
+    return DeleteProductValue(ProductKeyPath(productCode), kLanguageValue);
 }
 
 bool CConfiguration::WriteBackwardsCompatibleVersion(const std::wstring& productCode, const std::wstring& version) const
 {
-    CRegistryKey key;
-    return !version.empty() && key.Create(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_ALL_ACCESS) &&
-           SetString(key.Get(), kBackwardsCompatibleValue, Limit(version, kBackwardsCompatibleSize));
+    return WriteProductString(ProductKeyPath(productCode), kBackwardsCompatibleValue, version, kBackwardsCompatibleSize);
 }
 
 bool CConfiguration::ReadBackwardsCompatibleVersion(const std::wstring& productCode, std::wstring& version) const
 {
-    CRegistryKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_QUERY_VALUE) &&
-           QueryString(key.Get(), kBackwardsCompatibleValue, kBackwardsCompatibleSize, version);
+    return ReadProductString(ProductKeyPath(productCode), kBackwardsCompatibleValue, kBackwardsCompatibleSize, version);
 }
 
 bool CConfiguration::DeleteBackwardsCompatibleVersion(const std::wstring& productCode) const
 {
-    CRegistryKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_SET_VALUE) &&
-           ::RegDeleteValueW(key.Get(), kBackwardsCompatibleValue) == ERROR_SUCCESS;
+    return DeleteProductValue(ProductKeyPath(productCode), kBackwardsCompatibleValue);
 }
 
 bool CConfiguration::WriteTargetFolder(const std::wstring& productCode, const std::wstring& folder) const
 {
-    CRegistryKey key;
-    return !folder.empty() && key.Create(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_ALL_ACCESS) &&
-           SetString(key.Get(), kTargetFolderValue, Limit(folder, kTargetFolderSize));
+    return WriteProductString(ProductKeyPath(productCode), kTargetFolderValue, folder, kTargetFolderSize);
 }
 
 bool CConfiguration::ReadTargetFolder(const std::wstring& productCode, std::wstring& folder) const
 {
-    CRegistryKey key;
-    return key.Open(HKEY_LOCAL_MACHINE, ProductKeyPath(productCode), KEY_QUERY_VALUE) &&
-           QueryString(key.Get(), kTargetFolderValue, kTargetFolderSize, folder);
+    return ReadProductString(ProductKeyPath(productCode), kTargetFolderValue, kTargetFolderSize, folder);
 }
 
 bool CConfiguration::DeleteProductKey(const std::wstring& productCode) const
