@@ -1,4 +1,5 @@
 #include "tests/config/ConfigFixtures.h"
+#include "tests/config/SampleConfigurations.h"
 
 #include <gtest/gtest.h>
 
@@ -12,53 +13,6 @@ std::vector<long> Numbers(const ReadConfig& read)
     return numbers;
 }
 
-const wchar_t kSample[] =
-    L"// sample\n"
-    L"[GENERAL]\n"
-    L"MANUFACTURER=Example Corp\n"
-    L"MAINPACKAGE=PKG3\n"
-    L"ADDONPACKAGES=PKG4\n"
-    L"THIRDPARTYPACKAGES=PKG1\n"
-    L"LANGUAGES=1033, 1031\n"
-    L"LANGUAGES=1036\n"
-    L"LOGGINGSTRING=/L*v\n"
-    L"EULAFILEFORMAT=rtf\n"
-    L"CAPTIONTEXTCOLOR=1,2,3\n"
-    L"CUSTOMACTIONPRE=pre1.exe\n"
-    L"CUSTOMACTIONPRE=pre2.exe /q\n"
-    L"\n"
-    L"[BLOCKING PRODUCT]\n"
-    L"UPGRADECODE=AAAAAAAA-0000-0000-0000-000000000001\n"
-    L"[PKG1]\n"
-    L"PACKAGENAME=ext.exe\n"
-    L"PACKAGETYPE=EXE\n"
-    L"EXETIMEOUT=5000\n"
-    L"[PKG2]\n"
-    L"PACKAGENAME=std.msi\n"
-    L"UNINSTALLMODE=always\n"
-    L"[REQUIRED PRODUCT]\n"
-    L"UPGRADECODE={BBBBBBBB-0000-0000-0000-000000000002}\n"
-    L"VERSIONMIN=1.0 \n"
-    L"VERSIONMAX=\n"
-    L"AFFECTEDPKGS=PKG4\n"
-    L"[PKG3]\n"
-    L"PACKAGENAME=Main.msi\n"
-    L"PACKAGETYPE=msi\n"
-    L"VERSION =9.9\n"
-    L"VERSION=1.2.3\n"
-    L"TARGETOSS=winXP , winVista,win7\n"
-    L"UNINSTALLMODE=IF_SAME_VERSION\n"
-    L"[Pkg9]\n"
-    L"ICONFILE=icon.png\n"
-    L"  //ICONFILE=not a comment.png\n"
-    L"[PKG4]\n"
-    L"PACKAGENAME=addon.msi\n"
-    L"PRODUCTGUID=CCCCCCCC-0000-0000-0000-000000000003\n"
-    L"[VARIANT3-2]\n"
-    L"VARIANTNAME=second\n"
-    L"EXETIMEOUT=7\n"
-    L"[VARIANT7-1]\n"
-    L"VARIANTNAME=dropped\n";
 } // namespace
 
 TEST(ConfigurationReader, SampleModel)
