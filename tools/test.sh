@@ -9,8 +9,9 @@ bash tools/bootstrap.sh
 bash tools/build.sh x64 x86
 
 . tools/wine-env.sh
+start_virtual_display
 wine_start_session
-trap wine_end_session EXIT
+trap 'wine_end_session; stop_virtual_display' EXIT
 
 status=0
 ctest --test-dir build/x64 --output-on-failure || status=1

@@ -1,0 +1,166 @@
+// Installs, repairs and removes packages through the Windows Installer, runs
+// program packages, and answers which products are installed and which
+// packages may run. The long operations run one at a time on the engine's
+// worker thread; results reach the main window as posted messages.
+#pragma once
+
+#include "app/Platform.h"
+#include "app/UniqueHandle.h"
+#include "engine/ProgressMapper.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CConfiguration;
+class CPackage;
+struct CVariant;
+
+// What the main thread asks the worker thread to do. Written only while the
+// worker is idle, read by it after the request's event.
+struct EngineRequest
+{
+    std::wstring productCode;   // repair, uninstall
+    std::wstring packagePath;   // install: the MSI file; process: the display name
+    std::wstring properties;    // install, repair: property text; process: the command line
+    std::wstring logPath;       // escaped; empty for no log
+    std::wstring windowTitle;   // process: a window to wait for
+    DWORD timeoutMs = 0;        // process: 0 means no limit
+    bool logAppend = false;
+    DWORD logMode = 0;
+    HWND mainWindow = nullptr;
+};
+
+// One product registered for an upgrade code.
+struct RelatedProduct
+{
+    std::wstring productName;
+    std::wstring productCode;
+    std::wstring versionString;
+};
+
+enum InstalledState
+{
+    NotInstalled = 0,
+    OlderInstalled = 1,
+    SameInstalled = 2,
+    NewerInstalled = 3,
+};
+
+enum PackageAction
+{
+    ActionInstall = 0,
+    ActionRequirementMissing = 1,
+    ActionBlocked = 2,
+    ActionSkip = 3,
+};
+
+class CPackageEngine
+{
+public:
+    // With `fullConstruction` the Windows Installer's own UI is switched off,
+    // the external UI handler registered and the worker thread started.
+    CPackageEngine(HWND mainWindow, bool fullConstruction);
+    virtual ~CPackageEngine();
+
+    CPackageEngine(const CPackageEngine&) = delete;
+    CPackageEngine& operator=(const CPackageEngine&) = delete;
+
+    // Ends the worker thread (waits up to 10 s).
+    void Stop();
+    void SetLogSettings(bool append, DWORD mode);
+
+    bool RequestInstall(const std::wstring& packagePath, const std::wstring& installFolder,
+                        const std::wstring& cacheFolder, const std::wstring& installerFileName,
+                        const std::wstring& baseProperties, const std::wstring& transforms,
+                        const std::wstring& logPath);
+    bool RequestRepair(const std::wstring& productCode, const std::wstring& reinstallMode,
+                       const std::wstring& cacheFolder, const std::wstring& installerFileName,
+                       const std::wstring& logPath);
+    bool RequestUninstall(const std::wstring& productCode, const std::wstring& logPath);
+    // A time-out of 0 waits without limit.
+    bool RequestProcess(const std::wstring& displayName, const std::wstring& commandLine, DWORD timeoutMs,
+                        const std::wstring& windowTitle);
+
+    void SetCancel() { m_cancel = true; }
+    void ClearCancel();
+    bool IsCancelled();
+
+    const EngineRequest& Request() const { return m_request; }
+    const ProgressState& Progress() const { return m_progress.State(); }
+
+    // --- Detection and rules -------------------------------------------------------
+    virtual bool QueryRelatedProducts(const std::wstring& upgradeCode, std::vector<RelatedProduct>& products);
+    virtual int GetOsKind();
+    virtual bool GetOsVersion(OSVERSIONINFOEXW& version);
+    virtual void QueryNativeSystemInfo(SYSTEM_INFO& info);
+    // True on a 64-bit Windows: always for a 64-bit build, through
+    // IsWow64Process for a 32-bit one.
+    virtual bool IsWow64();
+    static bool IsAdministrator();
+
+    int GetInstalledState(const CPackage& package);
+    void DetectInstalledStates(CConfiguration& configuration, bool reset);
+    int DetectMainProductState(CConfiguration& configuration);
+    bool RequiredProductsSatisfied(const CPackage& package, CConfiguration& configuration);
+    bool FindBlockingProduct(const CPackage& package, CConfiguration& configuration, std::wstring& name,
+                             std::wstring& version);
+    bool DependentPackageBlocked(const CPackage& package, CConfiguration& configuration);
+    bool EvaluateRules(const CPackage* target, CConfiguration& configuration);
+    bool UpdateAvailable(CConfiguration* configuration);
+    size_t FilterForInstall(CConfiguration& configuration);
+    size_t FilterForRepair(CConfiguration& configuration);
+    size_t FilterForUninstall(CConfiguration& configuration);
+    size_t RemoveForeignPlatformPackages(CConfiguration& configuration);
+
+    const CVariant* SelectVariant(const CPackage& package, long language);
+    bool GetTransformsRequired(const CPackage& package, long language);
+    std::int64_t GetExeTimeout(const CPackage& package, long language);
+    int GetEffectivePackageType(const CPackage& package, long language);
+    std::wstring GetPackageRelativePath(const CPackage& package, long language);
+
+private:
+    enum EventIndex
+    {
+        SpareEvent = 0,
+        InstallEvent = 1,
+        UninstallEvent = 2,
+        RepairEvent = 3,
+        QuitEvent = 4,
+        ProcessEvent = 5,
+        EventCount = 6,
+    };
+
+    static DWORD WINAPI ThreadMain(LPVOID self);
+    void RunThread();
+    void RunInstall();
+    void RunRepair();
+    void RunUninstall();
+    void RunProcess();
+    void EnableLog();
+    void PostResult(UINT doneMessage, UINT failedMessage, UINT result);
+    bool Post(UINT message, WPARAM wParam, LPARAM lParam) const;
+    void AppendProperty(const wchar_t* name, const std::wstring& value);
+    void AppendText(const std::wstring& text);
+
+    static INT CALLBACK ExternalUiHandler(LPVOID context, UINT messageType, LPCWSTR message);
+    int HandleUiMessage(UINT messageType, const std::wstring& message);
+    int HandleError(UINT messageType, const std::wstring& message);
+    void PostProgress(const std::vector<ProgressPost>& posts) const;
+
+    template <typename Condition>
+    size_t RemoveFromRun(CConfiguration& configuration, bool keep, Condition remove);
+
+    HWND m_mainWindow;
+    HWND m_installerParent = nullptr; // handed to MsiSetInternalUI; must outlive the call
+    EngineRequest m_request;
+    std::atomic<bool> m_cancel{false};
+    CProgressMapper m_progress;
+    CUniqueHandle m_events[EventCount];
+    CUniqueHandle m_thread;
+};
+
+// A log path as the engine hands it on: every backslash doubled, at most
+// 259 characters.
+std::wstring EscapeLogPath(const std::wstring& path);
