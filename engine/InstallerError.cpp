@@ -1,5 +1,8 @@
 #include "engine/InstallerError.h"
 
+#include "app/AppMessages.h"
+
+#include <cwchar>
 #include <cwctype>
 
 namespace
@@ -121,4 +124,25 @@ int AnswerErrorRequest(ErrorRequest& request, const std::function<std::wstring(i
     }
     ::SetEvent(request.completed.Get());
     return request.result;
+}
+
+std::wstring FormatWithArgument(const std::wstring& format, const std::wstring& argument)
+{
+    for (const wchar_t* placeholder : {L"%ls", L"%s"})
+    {
+        const size_t at = format.find(placeholder);
+        if (at != std::wstring::npos)
+            return format.substr(0, at) + argument + format.substr(at + std::wcslen(placeholder));
+    }
+    return format;
+}
+
+UINT AnswerProgramOverdue(WPARAM timedOut, const std::wstring& displayName,
+                          const std::function<std::wstring(int textId)>& lookupText,
+                          const std::function<int(const std::wstring& text, UINT style)>& showAlert)
+{
+    const std::wstring format = lookupText ? lookupText(timedOut == 1 ? kTextProgramTimedOut : kTextProgramWaitFailed)
+                                           : std::wstring();
+    const int answer = showAlert ? showAlert(FormatWithArgument(format, displayName), MB_YESNO) : 0;
+    return answer == IDNO ? AppMessage::InstallFailed : AppMessage::ProgramDone;
 }

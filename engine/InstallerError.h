@@ -39,3 +39,19 @@ std::shared_ptr<ErrorRequest> TakeErrorRequest(WPARAM wParam);
 // Stores the result and wakes the engine thread. Returns the result.
 int AnswerErrorRequest(ErrorRequest& request, const std::function<std::wstring(int messageId)>& lookupText,
                        const std::function<int(const std::wstring& text, UINT style)>& showAlert);
+
+// Text identifiers of the question asked when a program package is overdue.
+constexpr int kTextProgramTimedOut = 20289;
+constexpr int kTextProgramWaitFailed = 20286;
+
+// Puts `argument` in place of the first "%s" (or "%ls") of a text from the
+// language table. Only that one placeholder is understood, so a text can
+// never make the formatting read or write anything else.
+std::wstring FormatWithArgument(const std::wstring& format, const std::wstring& argument);
+
+// The main window's answer to ProgramOverdue: asks whether to go on (Yes and
+// No) and returns the message to post to itself next: InstallFailed when the
+// answer is No, ProgramDone otherwise (also when alerts are suppressed).
+UINT AnswerProgramOverdue(WPARAM timedOut, const std::wstring& displayName,
+                          const std::function<std::wstring(int textId)>& lookupText,
+                          const std::function<int(const std::wstring& text, UINT style)>& showAlert);

@@ -1,4 +1,5 @@
 #include "engine/InstallerError.h"
+#include "app/AppMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -85,4 +86,30 @@ TEST(InstallerErrors, TheMainWindowAnswers)
     EXPECT_EQ(shared.use_count(), 2);
     EXPECT_EQ(TakeErrorRequest(posted), shared);
     EXPECT_EQ(shared.use_count(), 1);
+}
+
+TEST(InstallerErrors, AnOverdueProgramAsksWhetherToGoOn)
+{
+    const auto texts = [](int id) {
+        return id == kTextProgramTimedOut ? std::wstring(L"%s takes longer than expected. Go on?")
+                                          : std::wstring(L"Waiting for %ls failed. Go on?");
+    };
+    std::wstring asked;
+    UINT style = 0;
+    const auto answer = [&](int reply) {
+        return [&, reply](const std::wstring& text, UINT s) {
+            asked = text;
+            style = s;
+            return reply;
+        };
+    };
+    EXPECT_EQ(AnswerProgramOverdue(1, L"Driver Setup", texts, answer(IDNO)), AppMessage::InstallFailed);
+    EXPECT_EQ(asked, L"Driver Setup takes longer than expected. Go on?");
+    EXPECT_EQ(style, static_cast<UINT>(MB_YESNO));
+    EXPECT_EQ(AnswerProgramOverdue(0, L"Tool", texts, answer(IDYES)), AppMessage::ProgramDone);
+    EXPECT_EQ(asked, L"Waiting for Tool failed. Go on?");
+    EXPECT_EQ(AnswerProgramOverdue(1, L"Tool", texts, answer(0)), AppMessage::ProgramDone) << "alerts suppressed";
+
+    EXPECT_EQ(FormatWithArgument(L"%n%x %s %d", L"name"), L"%n%x name %d") << "nothing but one %s is formatted";
+    EXPECT_EQ(FormatWithArgument(L"no placeholder", L"name"), L"no placeholder");
 }
