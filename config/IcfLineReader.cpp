@@ -1,8 +1,10 @@
 #include "config/IcfLineReader.h"
 
-#include "config/IcfSyntax.h"
 
-CIcfLineReader::CIcfLineReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+CIcfLineReader::CIcfLineReader(const std::uint8_t* data, std::size_t size, std::size_t maxLineLength)
+    : m_data(data), m_size(size), m_maxLineLength(maxLineLength)
+{
+}
 
 wchar_t CIcfLineReader::Next()
 {
@@ -19,7 +21,7 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
         if (AtEnd())
             return false;
         m_lineStart = m_position;
-        while (!AtEnd() && line.size() < Icf::kMaxLineLength)
+        while (!AtEnd() && line.size() < m_maxLineLength)
         {
             const wchar_t unit = Next();
             if (unit == L'\n')

@@ -1,0 +1,139 @@
+#include "app/LanguageSelection.h"
+
+#include "config/Configuration.h"
+#include "payload/PayloadExtractor.h"
+#include "resources/Resources.h"
+#include "ui/Window.h"
+
+#include <algorithm>
+
+namespace
+{
+struct LanguageCode
+{
+    LANGID language;
+    const wchar_t* code;
+};
+const LanguageCode kLanguageCodes[] = {
+    {2057, L"eng"},    {1025, L"ara"},    {3076, L"chi-hk"}, {2052, L"chi-sc"}, {1028, L"chi-tc"}, {1029, L"cze"},
+    {1030, L"dan"},    {1043, L"dut"},    {1033, L"eng-us"}, {1052, L"tgl"},    {1035, L"fin"},    {1036, L"fre"},
+    {3084, L"fre-ca"}, {1031, L"ger"},    {1032, L"gre"},    {1037, L"heb"},    {1038, L"hun"},    {1057, L"ind"},
+    {1040, L"ita"},    {1041, L"jpn"},    {1042, L"kor"},    {1086, L"may"},    {1044, L"nor"},    {1045, L"pol"},
+    {2070, L"por"},    {1046, L"por-br"}, {1048, L"rum"},    {1049, L"rus"},    {1051, L"slk"},    {1060, L"slv"},
+    {1034, L"spa"},    {2058, L"spa-co"}, {1053, L"swe"},    {1054, L"tha"},    {1055, L"tur"},    {1066, L"vie"},
+    {1050, L"hrv"},    {1061, L"est"},    {1062, L"lav"},    {1063, L"lit"},
+};
+
+constexpr LANGID kEnglishUk = 2057;
+constexpr LANGID kEnglishUs = 1033;
+constexpr long kPrimaryLanguageMask = 0x3FF;
+const wchar_t kEulaFolder[] = L"Installer\\Eula\\";
+
+bool Listed(const std::vector<long>& languages, long language)
+{
+    return std::find(languages.begin(), languages.end(), language) != languages.end();
+}
+} // namespace
+
+std::wstring GetLanguageCode(LANGID language)
+{
+    for (const LanguageCode& entry : kLanguageCodes)
+        if (entry.language == language)
+            return entry.code;
+    return std::wstring();
+}
+
+bool IsRightToLeft(LANGID language) { return language == 1025 || language == 1037; }
+
+LANGID ChooseLanguage(const LanguageChoiceInputs& inputs)
+{
+    const std::vector<long>& languages = inputs.languages;
+    const long candidate = inputs.storedLanguage != -1 ? inputs.storedLanguage : inputs.systemLanguage;
+    if (Listed(languages, candidate))
+        return static_cast<LANGID>(candidate);
+    const auto samePrimary = std::find_if(languages.begin(), languages.end(), [candidate](long language) {
+        return (language & kPrimaryLanguageMask) == (candidate & kPrimaryLanguageMask);
+    });
+    if (samePrimary != languages.end())
+        return static_cast<LANGID>(*samePrimary);
+    for (long fallback : {inputs.defaultLanguage, static_cast<long>(kEnglishUk), static_cast<long>(kEnglishUs)})
+        if (Listed(languages, fallback))
+            return static_cast<LANGID>(fallback);
+    return languages.empty() ? 0 : static_cast<LANGID>(languages.front());
+}
+
+CLanguageSelector::CLanguageSelector(CConfiguration& configuration, CResources& resources, CPayloadExtractor& extractor)
+    : m_configuration(configuration), m_resources(resources), m_extractor(extractor)
+{
+}
+
+LANGID CLanguageSelector::SystemLanguage() const
+{
+    return m_systemLanguage ? m_systemLanguage() : ::GetSystemDefaultUILanguage();
+}
+
+LANGID CLanguageSelector::SelectLanguage(int runMode)
+{
+    if (m_selected != 0)
+    {
+        Ui::SetRightToLeft(IsRightToLeft(m_selected));
+        return m_selected;
+    }
+    LanguageChoiceInputs inputs;
+    CPackage* main = nullptr;
+    if ((runMode & kRunModesWithStoredLanguage) &&
+        m_configuration.GetPackage(m_configuration.GetMainPackageIndex(), main))
+        inputs.storedLanguage = m_configuration.ReadLanguage(main->productCode);
+    inputs.systemLanguage = SystemLanguage();
+    inputs.languages = m_configuration.General().languages;
+    inputs.defaultLanguage = m_configuration.GetDefaultLanguage();
+    m_selected = ChooseLanguage(inputs);
+    Ui::SetRightToLeft(IsRightToLeft(m_selected));
+    return m_selected;
+}
+
+LANGID CLanguageSelector::PreparePackageText(const CPackage& package, LANGID language, long textId, std::wstring& text)
+{
+    std::vector<LANGID> chain = {language, SystemLanguage(), kEnglishUk, kEnglishUs};
+    if (!package.languages.empty())
+        chain.push_back(static_cast<LANGID>(package.languages.front()));
+    LANGID loaded = 0;
+    for (LANGID candidate : chain)
+    {
+        if (m_resources.LoadPackageTextFile(&package, candidate, package.directory, package.langFilePrefix) ==
+            ResourceResult::Success)
+        {
+            loaded = candidate;
+            break;
+        }
+    }
+    std::wstring found;
+    if (m_resources.GetPackageText(&package, textId, found) == ResourceResult::Success)
+        text = found;
+    return loaded;
+}
+
+void CLanguageSelector::FetchPackageText(const CPackage& package, long textId, std::wstring& text)
+{
+    const auto recorded = m_packageLanguages.find(&package);
+    if (recorded == m_packageLanguages.end())
+    {
+        const LANGID loaded = PreparePackageText(package, m_selected, textId, text);
+        if (loaded != 0)
+            m_packageLanguages[&package] = loaded;
+        return;
+    }
+    const LANGID wanted = recorded->second != 0 ? recorded->second : m_selected;
+    const LANGID loaded = PreparePackageText(package, wanted, textId, text);
+    if (loaded != recorded->second)
+        recorded->second = loaded;
+}
+
+void CLanguageSelector::PrepareLicenceFile(std::wstring& folder, std::wstring& fileName, bool overwrite)
+{
+    if (m_selected == 0)
+        m_selected = static_cast<LANGID>(m_configuration.GetDefaultLanguage());
+    fileName = m_configuration.GetEulaFilePrefix() + GetLanguageCode(m_selected) + m_configuration.GetEulaFileFormat();
+    m_extractor.ExtractFile(fileName, kEulaFolder, overwrite);
+    folder = m_extractor.GetDestination() + kEulaFolder;
+}

@@ -1,0 +1,292 @@
+#include "resources/Resources.h"
+
+#include "config/Configuration.h"
+#include "payload/EntryPath.h"
+#include "payload/PayloadExtractor.h"
+#include "payload/PayloadResult.h"
+#include "resources/Fonts.h"
+
+#include <cwchar>
+
+namespace
+{
+const wchar_t kGraphicFolder[] = L"Installer\\Graphic\\";
+const wchar_t kLanguageFolder[] = L"Installer\\Language\\";
+
+struct LanguageName
+{
+    LANGID language;
+    long textId;
+};
+const LanguageName kLanguageNames[] = {
+    {1025, 20139}, {1028, 20141}, {1029, 20143}, {1030, 20144}, {1031, 20151}, {1032, 20152}, {1033, 20147},
+    {1034, 20168}, {1035, 20148}, {1036, 20149}, {1037, 20153}, {1038, 20154}, {1040, 20156}, {1041, 20157},
+    {1042, 20175}, {1043, 20145}, {1044, 20159}, {1045, 20160}, {1046, 20162}, {1048, 20163}, {1049, 20164},
+    {1050, 20294}, {1051, 20166}, {1052, 20171}, {1053, 20170}, {1054, 20172}, {1055, 20173}, {1057, 20155},
+    {1060, 20167}, {1061, 20295}, {1062, 20296}, {1063, 20297}, {1066, 20174}, {1086, 20158}, {2052, 20142},
+    {2057, 20146}, {2058, 20169}, {2070, 20161}, {3076, 20140}, {3084, 20150},
+};
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+} // namespace
+
+CResources::CResources(CPayloadExtractor* extractor) : m_extractor(extractor) {}
+
+CResources::~CResources() { UnloadFont(); }
+
+std::wstring CResources::ProgramFolder() const
+{
+    if (m_extractor && !m_extractor->GetSetupFolder().empty())
+        return m_extractor->GetSetupFolder();
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return length > 0 && length < MAX_PATH ? EntryPath::FolderOf(path) : std::wstring();
+}
+
+bool CResources::ReadPayloadFile(const std::wstring& fileName, const std::wstring& folder,
+                                 std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    return m_extractor && m_extractor->ReadFile(fileName, folder, bytes, false) == PayloadResult::Success;
+}
+
+// --- Images ------------------------------------------------------------------------------
+
+int CResources::LoadSkin()
+{
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPayloadFile(L"Skin.icf", kGraphicFolder, bytes))
+        return ResourceResult::FileNotRead;
+    CTextTable table;
+    table.Parse(bytes.data(), bytes.size(), CTextTable::kSkinLineLength);
+    for (const auto& entry : table.Entries())
+        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr});
+    return ResourceResult::Success;
+}
+
+std::wstring CResources::ImageFileName(long id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? std::wstring() : it->second.fileName;
+}
+
+int CResources::GetImage(long id, CSkinImage** image)
+{
+    if (!image)
+        return ResourceResult::InvalidArguments;
+    const auto it = m_images.find(id);
+    if (it == m_images.end())
+        return ResourceResult::Success;
+    ImageEntry& entry = it->second;
+    if (entry.image)
+    {
+        *image = entry.image.get();
+        return ResourceResult::Success;
+    }
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        if (m_extractor->ReadToMemory(entry.fileName, buffer) != PayloadResult::Success || buffer.IsEmpty())
+            return ResourceResult::NotLoaded;
+        entry.image = std::make_unique<CSkinImage>();
+        *image = entry.image.get();
+        return entry.image->LoadFromMemory(buffer.Data(), buffer.Size()) ? ResourceResult::Success
+                                                                         : ResourceResult::NotLoaded;
+    }
+    entry.image = std::make_unique<CSkinImage>();
+    if (!entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName))
+        return ResourceResult::NotLoaded; // the empty image stays; later requests get it
+    *image = entry.image.get();
+    return ResourceResult::Success;
+}
+
+int CResources::GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName,
+                                CSkinImage** image)
+{
+    if (packageDirectory.empty() || fileName.empty() || !image)
+    {
+        if (image)
+            GetImage(kGenericPackageImage, image);
+        return ResourceResult::InvalidArguments;
+    }
+    const std::wstring relative = L"Packages\\" + packageDirectory + L"\\Graphic\\" + fileName;
+    for (const auto& cached : m_packageImages)
+    {
+        if (cached.first == relative)
+        {
+            *image = cached.second.get();
+            return ResourceResult::Success;
+        }
+    }
+    auto loaded = std::make_unique<CSkinImage>();
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        const int read = m_extractor->ReadToMemory(relative, buffer);
+        if (read == PayloadResult::Success && !buffer.IsEmpty())
+        {
+            if (!loaded->LoadFromMemory(buffer.Data(), buffer.Size()))
+                return ResourceResult::NotLoaded;
+            *image = loaded.get();
+            m_packageImages.emplace_back(relative, std::move(loaded));
+            return ResourceResult::Success;
+        }
+        if (read != PayloadResult::NotFound)
+            return ResourceResult::NotLoaded;
+    }
+    std::wstring path = ProgramFolder() + relative;
+    if (!IsFile(path) && m_extractor)
+        path = m_extractor->GetDestination() + relative;
+    if (!loaded->LoadFromFile(path))
+        return ResourceResult::NotLoaded;
+    *image = loaded.get();
+    m_packageImages.emplace_back(relative, std::move(loaded));
+    return ResourceResult::Success;
+}
+
+// --- Texts ---------------------------------------------------------------------------------
+
+int CResources::LoadLanguage(const std::wstring& fileName)
+{
+    if (!m_texts.IsEmpty())
+    {
+        if (fileName == m_languageFile)
+            return ResourceResult::Success;
+        m_texts.Clear();
+    }
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPayloadFile(fileName, kLanguageFolder, bytes))
+        return ResourceResult::FileNotRead;
+    if (m_texts.Parse(bytes.data(), bytes.size(), CTextTable::kLanguageLineLength) == 0)
+    {
+        m_languageFile.clear();
+        return ResourceResult::NoEntries;
+    }
+    m_languageFile = fileName;
+    return ResourceResult::Success;
+}
+
+int CResources::GetText(long id, std::wstring& text) const
+{
+    if (m_texts.IsEmpty())
+        return ResourceResult::NoTable;
+    const std::wstring* found = m_texts.Find(id);
+    if (!found)
+        return ResourceResult::IdNotFound;
+    text = *found;
+    return ResourceResult::Success;
+}
+
+int CResources::LoadPackageTextFile(const CPackage* package, LANGID language, const std::wstring& packageDirectory,
+                                    const std::wstring& prefix)
+{
+    const auto existing = m_packageTexts.find(package);
+    if (existing != m_packageTexts.end())
+    {
+        if (existing->second.language == language)
+            return ResourceResult::Success;
+        m_packageTexts.erase(existing);
+    }
+    std::vector<std::uint8_t> bytes;
+    const std::wstring folder = L"Packages\\" + packageDirectory + L"\\Language\\";
+    if (!ReadPayloadFile(prefix + std::to_wstring(language) + L".txt", folder, bytes))
+        return ResourceResult::FileNotRead;
+    PackageTexts texts;
+    texts.language = language;
+    if (texts.table.Parse(bytes.data(), bytes.size(), CTextTable::kLanguageLineLength) == 0)
+        return ResourceResult::NoEntries;
+    m_packageTexts[package] = std::move(texts);
+    return ResourceResult::Success;
+}
+
+int CResources::GetPackageText(const CPackage* package, long id, std::wstring& text) const
+{
+    text.clear();
+    const auto texts = m_packageTexts.find(package);
+    if (texts == m_packageTexts.end())
+        return ResourceResult::NoTable;
+    const std::wstring* found = texts->second.table.Find(id);
+    if (!found)
+        return ResourceResult::IdNotFound;
+    text = *found;
+    return ResourceResult::Success;
+}
+
+void CResources::GetLanguageName(LANGID language, std::wstring& name) const
+{
+    for (const LanguageName& entry : kLanguageNames)
+    {
+        if (entry.language == language)
+        {
+            GetText(entry.textId, name);
+            return;
+        }
+    }
+    name = std::to_wstring(language);
+}
+
+// --- Fonts ---------------------------------------------------------------------------------
+
+void CResources::UnloadFont()
+{
+    if (m_memoryFont)
+        ::RemoveFontMemResourceEx(m_memoryFont);
+    m_memoryFont = nullptr;
+    if (!m_fileFont.empty())
+        ::RemoveFontResourceExW(m_fileFont.c_str(), FR_PRIVATE, nullptr);
+    m_fileFont.clear();
+    m_font.Reset();
+}
+
+int CResources::LoadFont(const std::wstring& fileName, const std::wstring& faceName)
+{
+    UnloadFont();
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        if (m_extractor->ReadToMemory(fileName, buffer) != PayloadResult::Success || buffer.IsEmpty())
+            return ResourceResult::NotLoaded;
+        DWORD fonts = 0;
+        m_memoryFont = ::AddFontMemResourceEx(const_cast<std::uint8_t*>(buffer.Data()),
+                                              static_cast<DWORD>(buffer.Size()), nullptr, &fonts);
+        if (!m_memoryFont)
+            return ResourceResult::NotLoaded;
+    }
+    else
+    {
+        const std::wstring folder = ProgramFolder();
+        if (!folder.empty())
+        {
+            // Private to this process: the setup leaves no font behind.
+            const std::wstring path = folder + kGraphicFolder + fileName;
+            if (::AddFontResourceExW(path.c_str(), FR_PRIVATE, nullptr) == 0)
+                return ResourceResult::NotLoaded;
+            m_fileFont = path;
+        }
+    }
+    LOGFONTW description{};
+    std::wcsncpy(description.lfFaceName, faceName.c_str(), LF_FACESIZE - 1);
+    m_font.Reset(::CreateFontIndirectW(&description));
+    return m_font ? ResourceResult::Success : ResourceResult::FileNotRead;
+}
+
+bool CResources::ChooseFont(LANGID language, const CConfiguration& configuration)
+{
+    FontState& fonts = ProcessFonts();
+    std::wstring face;
+    std::wstring file;
+    configuration.GetFont(face, file);
+    if (face.empty() || file.empty())
+    {
+        face = kDefaultFontFace;
+        file = kDefaultFontFile;
+    }
+    fonts.useSystemFont = LanguageNeedsSystemFont(language) || LoadFont(file, face) != ResourceResult::Success;
+    if (!fonts.useSystemFont)
+        fonts.skinFace = face.substr(0, LF_FACESIZE - 1);
+    return fonts.useSystemFont;
+}

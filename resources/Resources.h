@@ -1,0 +1,94 @@
+// The resource holder: the skin's image table with its lazily decoded
+// images, package images, the setup's and the packages' text tables, and the
+// skin font. Used on the user-interface thread only.
+#pragma once
+
+#include "app/GdiHandles.h"
+#include "app/Platform.h"
+#include "resources/SkinImage.h"
+#include "resources/TextTable.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CConfiguration;
+class CPackage;
+class CPayloadExtractor;
+
+namespace ResourceResult
+{
+constexpr int Success = 0;
+constexpr int FileNotRead = 2;
+constexpr int NotLoaded = 3; // an image or font could not be loaded
+constexpr int IdNotFound = 4;
+constexpr int NoEntries = 5;
+constexpr int NoTable = 6;
+constexpr int InvalidArguments = 10;
+} // namespace ResourceResult
+
+// Image ID drawn for a package whose own image cannot be named.
+constexpr long kGenericPackageImage = 818;
+
+class CResources
+{
+public:
+    explicit CResources(CPayloadExtractor* extractor);
+    ~CResources();
+
+    CResources(const CResources&) = delete;
+    CResources& operator=(const CResources&) = delete;
+
+    // --- Images ----------------------------------------------------------------------
+    int LoadSkin();
+    // An ID that is not in the table gives Success and leaves `image` as it was.
+    int GetImage(long id, CSkinImage** image);
+    int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
+    size_t ImageCount() const { return m_images.size(); }
+    // The file name the table gives an ID ("" when none).
+    std::wstring ImageFileName(long id) const;
+
+    // --- Texts -------------------------------------------------------------------------
+    int LoadLanguage(const std::wstring& fileName);
+    int GetText(long id, std::wstring& text) const;
+    int LoadPackageTextFile(const CPackage* package, LANGID language, const std::wstring& packageDirectory,
+                            const std::wstring& prefix);
+    int GetPackageText(const CPackage* package, long id, std::wstring& text) const;
+    void GetLanguageName(LANGID language, std::wstring& name) const;
+    const std::wstring& LoadedLanguageFile() const { return m_languageFile; }
+
+    // --- Fonts -------------------------------------------------------------------------
+    int LoadFont(const std::wstring& fileName, const std::wstring& faceName);
+    // Loads the skin font for `language` unless that language needs the
+    // system font; publishes the choice process-wide. True when windows must
+    // use the system font.
+    bool ChooseFont(LANGID language, const CConfiguration& configuration);
+
+private:
+    struct ImageEntry
+    {
+        std::wstring fileName;
+        std::unique_ptr<CSkinImage> image;
+    };
+    struct PackageTexts
+    {
+        LANGID language = 0;
+        CTextTable table;
+    };
+
+    std::wstring ProgramFolder() const;
+    bool ReadPayloadFile(const std::wstring& fileName, const std::wstring& folder, std::vector<std::uint8_t>& bytes);
+    void UnloadFont();
+
+    CPayloadExtractor* m_extractor;
+    std::map<long, ImageEntry> m_images;
+    std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
+    CTextTable m_texts;
+    std::wstring m_languageFile;
+    std::map<const CPackage*, PackageTexts> m_packageTexts;
+    HANDLE m_memoryFont = nullptr;
+    std::wstring m_fileFont;
+    CFont m_font;
+};

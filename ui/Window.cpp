@@ -1,0 +1,181 @@
+#include "ui/Window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <list>
+
+namespace
+{
+struct UiState
+{
+    CInstallerApp* app = nullptr;
+    CResources* resources = nullptr;
+    CConfiguration* configuration = nullptr;
+    CPackageEngine* engine = nullptr;
+    HINSTANCE instance = nullptr;
+    bool rightToLeft = false;
+};
+
+UiState& State()
+{
+    static UiState state;
+    return state;
+}
+
+// Every bound window object, in binding order; the list does not own them.
+std::list<CWindow*>& Bindings()
+{
+    static std::list<CWindow*> bindings;
+    return bindings;
+}
+} // namespace
+
+namespace Ui
+{
+CInstallerApp* App() { return State().app; }
+void SetApp(CInstallerApp* app) { State().app = app; }
+CResources* Resources() { return State().resources; }
+void SetResources(CResources* resources) { State().resources = resources; }
+CConfiguration* Configuration() { return State().configuration; }
+void SetConfiguration(CConfiguration* configuration) { State().configuration = configuration; }
+CPackageEngine* Engine() { return State().engine; }
+void SetEngine(CPackageEngine* engine) { State().engine = engine; }
+HINSTANCE Instance() { return State().instance ? State().instance : ::GetModuleHandleW(nullptr); }
+void SetInstance(HINSTANCE instance) { State().instance = instance; }
+bool RightToLeft() { return State().rightToLeft; }
+void SetRightToLeft(bool rightToLeft) { State().rightToLeft = rightToLeft; }
+} // namespace Ui
+
+CWindow::~CWindow()
+{
+    // An object destroyed before its window must not be reached again.
+    Bindings().remove(this);
+}
+
+LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE)
+    {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        if (create && create->lpCreateParams)
+        {
+            auto* object = static_cast<CWindow*>(create->lpCreateParams);
+            object->m_hwnd = window;
+            Bindings().push_back(object);
+        }
+    }
+    CWindow* object = Lookup(window);
+    if (!object)
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    const LRESULT result = object->WindowProc(message, wParam, lParam);
+    if (message == WM_DESTROY)
+        Unbind(window);
+    return result;
+}
+
+CWindow* CWindow::Lookup(HWND window)
+{
+    for (CWindow* object : Bindings())
+        if (object->m_hwnd == window)
+            return object;
+    return nullptr;
+}
+
+void CWindow::Unbind(HWND window)
+{
+    CWindow* owner = Lookup(window);
+    if (owner)
+        Bindings().remove(owner);
+}
+
+bool CWindow::RegisterPageClass()
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = &CWindow::RoutingProc;
+    windowClass.hInstance = Ui::Instance();
+    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = kPageClassName;
+    ::RegisterClassExW(&windowClass);
+    return true;
+}
+
+void CWindow::Move(int x, int y)
+{
+    if (m_hwnd)
+        ::SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWindow::ApplyLayout()
+{
+    if (!m_hwnd)
+        return;
+    const LONG_PTR style = ::GetWindowLongPtrW(m_hwnd, GWL_EXSTYLE);
+    HDC dc = ::GetDC(m_hwnd);
+    if (!dc)
+        return;
+    const bool contextRightToLeft = (::GetLayout(dc) & LAYOUT_RTL) != 0;
+    if (Ui::RightToLeft() && !contextRightToLeft)
+    {
+        ::SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE, style ^ WS_EX_LAYOUTRTL);
+        ::SetLayout(dc, LAYOUT_RTL);
+    }
+    else if (!Ui::RightToLeft() && contextRightToLeft)
+    {
+        ::SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE, style ^ WS_EX_LAYOUTRTL);
+        ::SetLayout(dc, 0);
+    }
+    ::ReleaseDC(m_hwnd, dc);
+}
+
+void CWindow::Invalidate(bool erase)
+{
+    if (m_hwnd)
+        ::InvalidateRect(m_hwnd, nullptr, erase ? TRUE : FALSE);
+}
+
+bool CWindow::Hide()
+{
+    return m_hwnd && ::ShowWindow(m_hwnd, SW_HIDE) != FALSE;
+}
+
+int CWindow::ClientWidth() const
+{
+    RECT client{};
+    if (m_hwnd)
+        ::GetClientRect(m_hwnd, &client);
+    return std::abs(client.right - client.left);
+}
+
+void CWindow::SetTooltip(const std::wstring& text)
+{
+    m_tooltipText = text;
+    TOOLINFOW tool{};
+    tool.cbSize = TTTOOLINFOW_V1_SIZE;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = m_hwnd;
+    tool.uId = 0;
+    if (m_hwnd)
+        ::GetClientRect(m_hwnd, &tool.rect);
+    tool.hinst = Ui::Instance();
+    tool.lpszText = &m_tooltipText[0];
+    if (text.empty())
+    {
+        if (m_tooltip)
+            ::SendMessageW(m_tooltip, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        m_tooltip = nullptr; // the window itself goes with its owner
+        return;
+    }
+    if (!m_tooltip)
+    {
+        m_tooltip = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
+                                      Ui::Instance(), nullptr);
+        if (m_tooltip)
+            ::SendMessageW(m_tooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    else
+        ::SendMessageW(m_tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
