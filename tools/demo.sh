@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The demo: installs what it needs, builds, packs the example payload into a
-# setup file with the packer, runs the setup file under Wine so that it reads
-# its own payload back, and says what happened.
+# The demo: installs what it needs, builds (which assembles the sample
+# product's payload and packs build/x64/sample/Setup.exe), runs the setup
+# file under Wine so that it reads its own payload back, and says what
+# happened.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -13,35 +14,33 @@ bash tools/build.sh x64
 wine_start_session
 trap wine_end_session EXIT
 
-payload="$root/samples/example-payload"
-demo="$root/build/demo"
-rm -rf "$demo" && mkdir -p "$demo"
-program="$root/build/x64/tests/payload/payload_probe.exe"
-setup="$demo/Setup.exe"
+sample="$root/build/x64/sample"
+setup="$sample/Setup.exe"
+unpacked="$root/build/demo/unpacked"
+rm -rf "$unpacked"
 
 echo
-echo "== Packing $payload"
-wine "$root/build/x64/tools/packer/packer.exe" --program "$program" --payload "$payload" --output "$setup"
+echo "== The sample product's setup file"
+echo "   $setup ($(stat -c %s "$setup") bytes): program image, marker, 7z payload of $sample/payload"
+echo "   (its program is payload_probe.exe for now, which drives the setup's payload extractor)"
 
-echo
-echo "== Running Setup.exe under Wine: it reads one file of its own payload"
-echo "   (its program is payload_probe.exe, which drives the setup's payload extractor)"
-wine "$setup" read Notices.txt | tr -d '\r'
 
 echo
 echo "== Running Setup.exe under Wine: it unpacks its whole payload"
-wine "$setup" extract-all "$demo/unpacked" | tr -d '\r'
+wine "$setup" extract-all "$unpacked" | tr -d '\r'
 
 echo
-if diff -r "$payload" "$demo/unpacked" >/dev/null; then
-  echo "Done: $setup ($(stat -c %s "$setup") bytes) carries the example payload behind its program"
-  echo "image; unpacked through the setup's own extractor it is byte-identical to"
-  echo "$payload (see $demo/unpacked)."
+if diff -r "$sample/payload" "$unpacked" >/dev/null; then
+  echo "Done: unpacked through the setup's own extractor, the payload is byte-identical to"
+  echo "$sample/payload ($(find "$unpacked" -type f | wc -l) files)."
 else
-  echo "FAILED: the unpacked payload differs from $payload" >&2
-  diff -r "$payload" "$demo/unpacked" >&2 || true
+  echo "FAILED: the unpacked payload differs from $sample/payload" >&2
+  diff -r "$sample/payload" "$unpacked" >&2 || true
   exit 1
 fi
+echo "From its notices file:"
+iconv -f UTF-16 -t UTF-8 "$unpacked/Notices.txt" | tr -d '\r' | head -n 3 | sed 's/^/  /'
+echo "The skin's images are laid out on $sample/skin-contact-sheet.png."
 echo
 echo "To pack your own payload:"
 echo "  wine build/x64/tools/packer/packer.exe --program <Installer.exe> --payload <folder> --output <Setup.exe>"
