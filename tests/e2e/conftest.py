@@ -4,6 +4,7 @@ import os
 import pathlib
 import subprocess
 import tempfile
+import time
 
 import pytest
 
@@ -25,17 +26,39 @@ def wine_env():
     return env
 
 
+def start_virtual_display():
+    """An Xvfb display for the session when none is set: Wine's desktop
+    process, started with the session, must have the display its windows use."""
+    number = 95
+    while pathlib.Path(f"/tmp/.X11-unix/X{number}").exists():
+        number += 1
+    server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if pathlib.Path(f"/tmp/.X11-unix/X{number}").exists():
+            break
+        time.sleep(0.1)
+    os.environ["DISPLAY"] = f":{number}"
+    return server
+
+
 @pytest.fixture(scope="session", autouse=True)
 def wine_session():
     """Starts the persistent wineserver and Wine's own background processes
     once, detached from any test's output: they outlive the program that
     started them and would otherwise hold its output pipes open."""
+    display = None if os.environ.get("DISPLAY") else start_virtual_display()
     env = wine_env()
     subprocess.run(["wineserver", "-p"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     subprocess.run(["wine", "cmd", "/c", "exit"], env=env, stdin=subprocess.DEVNULL,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
     yield
+    if display:
+        subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        display.terminate()
+        display.wait()
 
 
 def run_windows(program, *args, cwd=None, timeout=300):

@@ -1,7 +1,6 @@
 """Skin images composed over a background, as the wizard draws them, checked
 on the screen of a virtual display."""
 import os
-import pathlib
 import subprocess
 import time
 
@@ -13,26 +12,8 @@ from conftest import BUILD, wine_env
 PREVIEW = BUILD / "tests" / "ui" / "skin_preview.exe"
 
 
-@pytest.fixture
-def display():
-    if os.environ.get("DISPLAY"):
-        yield os.environ["DISPLAY"]
-        return
-    number = 95
-    while pathlib.Path(f"/tmp/.X11-unix/X{number}").exists():
-        number += 1
-    server = subprocess.Popen(["Xvfb", f":{number}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(100):
-        if pathlib.Path(f"/tmp/.X11-unix/X{number}").exists():
-            break
-        time.sleep(0.1)
-    yield f":{number}"
-    server.terminate()
-    server.wait()
-
-
-def test_composed_images_show_the_expected_pixels(tmp_path, display):
+def test_composed_images_show_the_expected_pixels(tmp_path):
+    display = os.environ["DISPLAY"]  # the session provides one
     # Background: solid blue. Overlay 20 x 20: left half opaque red, right
     # half white at half alpha, bottom-right quarter fully transparent.
     Image.new("RGB", (120, 60), (0, 0, 200)).save(tmp_path / "background.png")
