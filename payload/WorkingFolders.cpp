@@ -1,0 +1,288 @@
+#include "payload/WorkingFolders.h"
+
+#include "app/AppMessages.h"
+#include "app/RegistryKey.h"
+#include "app/UniqueHandle.h"
+#include "payload/EntryPath.h"
+#include "payload/FileOps.h"
+#include "payload/PayloadExtractor.h"
+#include "payload/PayloadResult.h"
+
+#include <shlobj.h>
+
+#include <vector>
+
+namespace
+{
+const wchar_t* const kInstallerFolders[] = {L"Installer\\Graphic\\", L"Installer\\Language\\", L"Installer\\Eula\\",
+                                            L"Installer\\CommonCustomActions\\"};
+const wchar_t kTempProbeFile[] = L"i_B914A2E8_22C5_4aa0_B3AB-CA72AAEAE6BE.tmp";
+const wchar_t kFallbackTemp[] = L"%USERPROFILE%\\Local Settings\\Temp";
+
+std::wstring Join(const std::wstring& folder, const std::wstring& part)
+{
+    return EntryPath::WithTrailingBackslash(folder) + part;
+}
+
+std::wstring TempPath()
+{
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = ::GetTempPathW(MAX_PATH + 1, path);
+    return length > 0 && length <= MAX_PATH ? std::wstring(path) : std::wstring();
+}
+
+void BroadcastEnvironmentChange()
+{
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(HWND_BROADCAST, WM_WININICHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"),
+                          SMTO_ABORTIFHUNG, 1000, &ignored);
+}
+
+bool IsFile(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+} // namespace
+
+namespace WorkingFolders
+{
+std::wstring CacheRoot()
+{
+    wchar_t data[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, data)) &&
+        FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_DEFAULT, data)))
+        return std::wstring();
+    const std::wstring root = Join(data, L"Installations\\");
+    ::CreateDirectoryW(root.c_str(), nullptr);
+    return root;
+}
+
+std::wstring PackagePath(const std::wstring& root, const std::wstring& packageDirectory)
+{
+    return EntryPath::WithTrailingBackslash(Join(Join(root, L"Packages"), packageDirectory));
+}
+
+std::wstring PackageSetupPath(const std::wstring& root, const std::wstring& packageDirectory)
+{
+    return PackagePath(root, packageDirectory) + L"Setup\\";
+}
+
+std::wstring PackageGraphicPath(const std::wstring& root, const std::wstring& packageDirectory)
+{
+    return PackagePath(root, packageDirectory) + L"Graphic\\";
+}
+
+std::wstring PackageLanguagePath(const std::wstring& root, const std::wstring& packageDirectory)
+{
+    return PackagePath(root, packageDirectory) + L"Language\\";
+}
+
+std::wstring PackageCustomActionsPath(const std::wstring& root, const std::wstring& packageDirectory)
+{
+    return PackagePath(root, packageDirectory) + L"CustomActions\\";
+}
+
+bool CopyFolderFiles(const std::wstring& source, const std::wstring& target)
+{
+    const std::wstring from = EntryPath::WithTrailingBackslash(source);
+    const std::wstring to = EntryPath::WithTrailingBackslash(target);
+    if (!FileOps::IsFolder(from) || !FileOps::CreateFolderTree(to))
+        return false;
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((from + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return true; // an empty folder: nothing to copy
+    bool copied = true;
+    do
+    {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        copied = ::CopyFileW((from + found.cFileName).c_str(), (to + found.cFileName).c_str(), FALSE) && copied;
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return copied;
+}
+} // namespace WorkingFolders
+
+CCacheCopier::~CCacheCopier()
+{
+    for (std::thread& thread : m_threads)
+        if (thread.joinable())
+            thread.join();
+}
+
+int CCacheCopier::StartCacheCopy(HWND notifyWindow, const std::wstring& cacheFolder,
+                                 const std::wstring& packageDirectory, CPayloadExtractor& extractor)
+{
+    if (extractor.IsArchiveOpen())
+        return ArchiveOpen;
+    if (cacheFolder.empty())
+        return NoCacheFolder;
+    const std::wstring cache = EntryPath::WithTrailingBackslash(cacheFolder);
+    const std::wstring setupFolder = extractor.GetSetupFolder();
+    if (packageDirectory.empty())
+    {
+        m_threads.emplace_back([notifyWindow, cache, setupFolder] {
+            bool copied = true;
+            for (const wchar_t* folder : kInstallerFolders)
+                copied = WorkingFolders::CopyFolderFiles(setupFolder + folder, cache + folder) && copied;
+            const std::wstring configuration = L"Installer\\Configuration.icf";
+            if (copied && !IsFile(cache + configuration))
+                copied = ::CopyFileW((setupFolder + configuration).c_str(), (cache + configuration).c_str(), TRUE) != FALSE;
+            ::PostMessageW(notifyWindow, copied ? AppMessage::InstallerCopyDone : AppMessage::InstallerCopyFailed, 0, 0);
+        });
+        return Started;
+    }
+    std::wstring source = WorkingFolders::PackagePath(setupFolder, packageDirectory);
+    if (!FileOps::IsFolder(source))
+        source = WorkingFolders::PackagePath(extractor.GetInstallSource(), packageDirectory);
+    const std::wstring target = WorkingFolders::PackagePath(cache, packageDirectory);
+    m_threads.emplace_back([notifyWindow, source, target] {
+        const bool copied = WorkingFolders::CopyFolderFiles(source + L"Language\\", target + L"Language\\") &&
+                            WorkingFolders::CopyFolderFiles(source + L"Graphic\\", target + L"Graphic\\");
+        ::PostMessageW(notifyWindow, copied ? AppMessage::PackageCopyDone : AppMessage::PackageCopyFailed, 0, 0);
+    });
+    return Started;
+}
+
+bool CTempFolderSetting::EnsureTempFolder()
+{
+    m_mode = Unchanged;
+    std::wstring temp = TempPath();
+    if (!temp.empty() && FileOps::IsFolder(temp))
+    {
+        const std::wstring probe = temp + kTempProbeFile;
+        CUniqueFile file(::CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file)
+        {
+            file.Reset();
+            ::DeleteFileW(probe.c_str());
+            return FileOps::CreateFolderTree(temp);
+        }
+    }
+    CRegistryKey environment;
+    if (environment.Open(HKEY_CURRENT_USER, L"Environment", KEY_QUERY_VALUE | KEY_SET_VALUE))
+    {
+        std::vector<wchar_t> saved(3000, L'\0');
+        DWORD bytes = static_cast<DWORD>((saved.size() - 1) * sizeof(wchar_t));
+        DWORD type = 0;
+        if (::RegQueryValueExW(environment.Get(), L"TMP", nullptr, &type, reinterpret_cast<BYTE*>(saved.data()),
+                               &bytes) == ERROR_SUCCESS)
+        {
+            m_mode = ValueReplaced;
+            m_savedValue = saved.data();
+            m_savedType = type;
+        }
+        else
+            m_mode = HadNoValue;
+        const std::wstring fallback = kFallbackTemp;
+        ::RegSetValueExW(environment.Get(), L"TMP", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(fallback.c_str()),
+                         static_cast<DWORD>((fallback.size() + 1) * sizeof(wchar_t)));
+        BroadcastEnvironmentChange();
+    }
+    wchar_t expanded[MAX_PATH] = {};
+    if (::ExpandEnvironmentStringsW(kFallbackTemp, expanded, MAX_PATH) == 0)
+        return false;
+    ::SetEnvironmentVariableW(L"TMP", expanded);
+    temp = TempPath();
+    return !temp.empty() && FileOps::CreateFolderTree(temp);
+}
+
+void CTempFolderSetting::RestoreTempSetting()
+{
+    if (m_mode == Unchanged)
+        return;
+    CRegistryKey environment;
+    if (environment.Open(HKEY_CURRENT_USER, L"Environment", KEY_QUERY_VALUE | KEY_SET_VALUE))
+    {
+        wchar_t current[3000] = {};
+        DWORD bytes = sizeof current - sizeof(wchar_t);
+        // Only a value that still is ours is put back: the user or another
+        // program may have changed it since.
+        if (::RegQueryValueExW(environment.Get(), L"TMP", nullptr, nullptr, reinterpret_cast<BYTE*>(current), &bytes) ==
+                ERROR_SUCCESS &&
+            std::wstring(current) == kFallbackTemp)
+        {
+            if (m_mode == HadNoValue)
+                ::RegDeleteValueW(environment.Get(), L"TMP");
+            else
+                ::RegSetValueExW(environment.Get(), L"TMP", 0, m_savedType,
+                                 reinterpret_cast<const BYTE*>(m_savedValue.c_str()),
+                                 static_cast<DWORD>((m_savedValue.size() + 1) * sizeof(wchar_t)));
+            BroadcastEnvironmentChange();
+        }
+    }
+    m_mode = Unchanged;
+    m_savedValue.clear();
+}
+
+std::wstring UnpackResultMessage(int result)
+{
+    switch (result)
+    {
+    case PayloadResult::WriteFailed: return L"Unpacking failed. Writing file failed. Press any key to continue...";
+    case PayloadResult::PathNotFound: return L"Unpacking failed. Path not found. Press any key to continue...";
+    case PayloadResult::NoArchive: return L"Unpacking failed. Nothing to unpack. Press any key to continue...";
+    case PayloadResult::OtherFailure: return L"Unpacking failed. Unknown error. Press any key to continue...";
+    default: return std::wstring();
+    }
+}
+
+namespace
+{
+void WriteConsoleText(HANDLE output, const std::wstring& text)
+{
+    DWORD written = 0;
+    if (::WriteConsoleW(output, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr))
+        return;
+    // Not a console (redirected to a file or a pipe): write UTF-8.
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
+                                            nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
+    ::WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
+}
+
+HANDLE ValidHandle(DWORD which)
+{
+    const HANDLE handle = ::GetStdHandle(which);
+    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
+}
+} // namespace
+
+int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow)
+{
+    extractor.SetDestination(folder);
+    // A caller that gave the setup its own output (a script, a console)
+    // gets the messages there; otherwise the setup opens a console.
+    HANDLE output = ValidHandle(STD_OUTPUT_HANDLE);
+    HANDLE input = ValidHandle(STD_INPUT_HANDLE);
+    const bool ownConsole = !output && (::AttachConsole(ATTACH_PARENT_PROCESS) || ::AllocConsole());
+    if (ownConsole)
+    {
+        output = ValidHandle(STD_OUTPUT_HANDLE);
+        input = ValidHandle(STD_INPUT_HANDLE);
+    }
+    if (mainWindow)
+        ::ShowWindow(mainWindow, SW_HIDE);
+    if (output)
+        WriteConsoleText(output, L"Unpacking started. Please wait.\n");
+    const int result = extractor.ExtractAll();
+    const std::wstring message = UnpackResultMessage(result);
+    if (!message.empty() && output)
+    {
+        WriteConsoleText(output, message + L"\n");
+        if (input)
+        {
+            wchar_t key = 0;
+            DWORD read = 0;
+            if (!::ReadConsoleW(input, &key, 1, &read, nullptr))
+                ::ReadFile(input, &key, 1, &read, nullptr); // redirected input: one byte, or its end
+        }
+    }
+    if (ownConsole)
+        ::FreeConsole();
+    return result;
+}
