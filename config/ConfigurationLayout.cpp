@@ -138,6 +138,9 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
         return false;
     folder = EntryPath::WithTrailingBackslash(folder) + main->productCode + L"\\";
     FileOps::CreateFolderTree(folder);
+    // Later maintenance runs start programs from here with administrator
+    // rights: only administrators may change what it holds.
+    FileOps::RestrictToAdministrators(folder);
     m_extractor.SetDestination(folder);
     if (m_extractor.IsArchiveOpen())
     {

@@ -282,9 +282,10 @@ int CPayloadExtractor::CopyFromDisk(const std::wstring& fileName, const std::wst
                                                                        : PayloadResult::WriteFailed;
 }
 
-int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests)
+int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag)
 {
     m_queue.clear();
+    m_queueTag = tag;
     if (requests.empty())
         return PayloadResult::OtherFailure;
     int result = PayloadResult::Success;
@@ -465,9 +466,9 @@ void CPayloadExtractor::RunExtractionThread()
         {
             if (lastFailure != PayloadResult::Success)
                 ::PostMessageW(m_notifyWindow, AppMessage::ExtractionFailed,
-                               static_cast<WPARAM>(lastFailure), 0);
+                               static_cast<WPARAM>(lastFailure), m_queueTag);
             else
-                ::PostMessageW(m_notifyWindow, AppMessage::ExtractionDone, 0, 0);
+                ::PostMessageW(m_notifyWindow, AppMessage::ExtractionDone, 0, m_queueTag);
         }
     }
 }

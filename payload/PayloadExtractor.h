@@ -73,9 +73,10 @@ public:
     int ExtractFile(const std::wstring& fileName, const std::wstring& folder, bool overwrite);
     // Hands the entries to the extraction thread; the result is the code of
     // the last entry examined. The thread posts ExtractionDone or
-    // ExtractionFailed when it has worked through them. Not to be called
-    // again before that message arrived.
-    int QueueExtraction(const std::vector<ExtractionRequest>& requests);
+    // ExtractionFailed when it has worked through them, with `tag` as lParam
+    // so that the receiver knows which queue it was. Not to be called again
+    // before that message arrived.
+    int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0);
     int ExtractAll();
 
     int WriteTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);
@@ -112,4 +113,5 @@ private:
     HWND m_notifyWindow = nullptr;
     std::atomic<bool> m_stopping{false};
     std::vector<ExtractionRequest> m_queue;
+    LPARAM m_queueTag = 0;
 };

@@ -79,6 +79,31 @@ def run_windows(program, *args, cwd=None, timeout=300):
     return completed
 
 
+RAW_RUN = BUILD / "tests" / "raw_run.exe"
+INSTALLER = BUILD / "app" / "Installer.exe"
+
+
+def run_setup(program, command_line, timeout=300):
+    """Runs a setup program with exactly this command line (options and all)
+    and returns (its full exit code, the completed process)."""
+    path = pathlib.Path(program)
+    windows_path = "Z:" + str(path).replace("/", "\\")
+    env = wine_env()
+    env["RAW_COMMAND_LINE"] = f'"{windows_path}" {command_line}'
+    with tempfile.TemporaryFile() as out:
+        completed = subprocess.run(["wine", str(RAW_RUN)], env=env, stdin=subprocess.DEVNULL, stdout=out,
+                                   stderr=subprocess.STDOUT, timeout=timeout)
+        out.seek(0)
+        completed.stdout = out.read().decode("utf-8", "replace")
+    codes = [int(line.split()[1]) for line in completed.stdout.splitlines() if line.startswith("exit ")]
+    assert codes, completed.stdout
+    return codes[-1], completed
+
+
+def windows(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
 def pack(program, payload, output, *extra):
     return run_windows(PACKER, "--program", program, "--payload", payload, "--output", output, *extra)
 

@@ -103,7 +103,7 @@ def test_no_program_of_ours_holds_the_marker():
     """The first marker in a setup file marks its payload, so no program
     image, 64-bit or 32-bit, may contain it."""
     programs = [p for flavour in (BUILD, BUILD.parent / "x86") for p in flavour.glob("**/*.exe")
-                if "CMakeFiles" not in p.parts and p.name != "Setup.exe"]  # setup files carry one
+                if "CMakeFiles" not in p.parts and p.parent.name != "sample"]  # packed setups carry one
     assert PROBE in programs
     for program in programs:
         assert MARKER not in program.read_bytes(), program

@@ -6,7 +6,7 @@ import re
 import pytest
 from PIL import Image
 
-from conftest import BUILD, run_windows
+from conftest import BUILD, run_setup, windows
 
 PAYLOAD = BUILD / "sample" / "payload"
 SETUP = BUILD / "sample" / "Setup.exe"
@@ -132,8 +132,13 @@ def test_every_file_the_configuration_names_exists():
     assert (PAYLOAD / "Notices.txt").is_file()
 
 
-def test_the_sample_setup_carries_the_payload(tmp_path):
-    unpacked = run_windows(SETUP, "extract-all", tmp_path / "out")
-    assert "open 0" in unpacked.stdout and "result 0" in unpacked.stdout, unpacked.stdout
+def test_the_sample_setup_unpacks_its_payload(tmp_path):
+    # Option values arrive upper-cased; on this case-sensitive file system
+    # an existing folder keeps its own name.
+    target = tmp_path / "deep" / "out"
+    target.mkdir(parents=True)
+    code, run = run_setup(SETUP, f'/UNPACK="{windows(target)}" /S="1"')
+    assert code == 0, run.stdout
+    assert "Unpacking started. Please wait." in run.stdout
     for relative in ("Installer/Configuration.icf", "Installer/Graphic/Skin.icf", "Packages/Orbilink/Setup/Orbilink.msi"):
-        assert (tmp_path / "out" / relative).read_bytes() == (PAYLOAD / relative).read_bytes(), relative
+        assert (target / relative).read_bytes() == (PAYLOAD / relative).read_bytes(), relative

@@ -8,6 +8,8 @@ programs and the font come from the build.
 
     assemble_payload.py --source DIR --out DIR --build DIR --font TTF
                         [--contact-sheet PNG] [--pack PACKER --program EXE --setup OUT]
+    assemble_payload.py --pack-only --out PAYLOAD --pack PACKER --program EXE --setup OUT
+                        --source - --build - --font -
 """
 import argparse
 import os
@@ -103,7 +105,11 @@ def main():
     parser.add_argument("--pack", type=pathlib.Path)
     parser.add_argument("--program", type=pathlib.Path)
     parser.add_argument("--setup", type=pathlib.Path)
+    parser.add_argument("--pack-only", action="store_true", help="pack the existing payload folder, nothing else")
     options = parser.parse_args()
+    if options.pack_only:
+        pack(options.pack, options.program, options.out, options.setup)
+        return
 
     shutil.rmtree(options.out, ignore_errors=True)
     options.out.mkdir(parents=True)

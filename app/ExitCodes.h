@@ -1,0 +1,16 @@
+// The setup program's exit codes, so that a deployment can tell how a run
+// ended. Package failures pass on the Windows Installer's own code.
+#pragma once
+
+namespace ExitCode
+{
+constexpr int Success = 0;
+constexpr int RestartRequired = 3010;       // done; Windows must restart to finish
+constexpr int Cancelled = 1602;             // the user cancelled
+constexpr int AlreadyRunning = 1618;        // another copy of the setup runs
+constexpr int InitializationFailed = 1610;  // payload, configuration, skin or language unusable
+constexpr int NotAdministrator = 5;         // administrator rights are missing
+constexpr int NewerVersionInstalled = 1638; // a newer version of the product is installed
+constexpr int NothingToDo = 1605;           // no main package, or no page to show
+constexpr int UnpackFailed = 1603;          // unpack-only mode could not write the payload
+} // namespace ExitCode

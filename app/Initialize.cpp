@@ -1,0 +1,221 @@
+// The start-up sequence: payload, working folders, configuration, command
+// line, detection, run mode, language, resources and the checks that decide
+// whether the run can go on.
+#include "app/InstallerApp.h"
+
+#include "app/ExitCodes.h"
+#include "resources/Fonts.h"
+
+namespace
+{
+constexpr wchar_t kInitializationFailed[] = L"Initializing failed. Cannot proceed.";
+constexpr long kTextApplicationName = 40000;
+constexpr long kTextNotAdministrator = 40608;
+constexpr long kTextNewerInstalled = 40610;
+// Run-mode bits.
+constexpr int kMaintenanceBits = 4 | 8 | 16;
+} // namespace
+
+int CInstallerApp::ChooseRunModeFromOptions() const
+{
+    const CommandLineState& options = m_configuration->CommandLine();
+    if (options.xOptionGiven)
+        return RunMode::Maintenance;
+    if (options.unpackRequested)
+        return RunMode::UnpackOnly;
+    if (options.maintenanceRequested)
+        return RunMode::Maintenance;
+    if (options.forceRepair)
+        return RunMode::ForcedRepair;
+    return -1;
+}
+
+void CInstallerApp::ReadSilentMode()
+{
+    const std::wstring letters = m_configuration->GetSilentMode();
+    static const wchar_t kLetters[ShowFlagCount] = {L'S', L'G', L'E', L'W', L'L', L'R', L'M', L'T', L'P', L'F', L'I'};
+    m_silent = letters == L"1";
+    for (int flag = 0; flag < ShowFlagCount; ++flag)
+        m_show[flag] = letters.empty() || (!m_silent && letters.find(kLetters[flag]) != std::wstring::npos);
+}
+
+bool CInstallerApp::LoadLanguageFile(LANGID language)
+{
+    const std::wstring code = GetLanguageCode(language);
+    return !code.empty() && m_resources->LoadLanguage(L"Installer_" + code + L".txt") == ResourceResult::Success;
+}
+
+void CInstallerApp::Fail()
+{
+    if (m_exitCode == ExitCode::Success)
+        m_exitCode = ExitCode::InitializationFailed;
+    ::MessageBoxW(m_hwnd, kInitializationFailed, L"Installer", MB_OK);
+    CloseWizard();
+}
+
+bool CInstallerApp::ChooseInstallLanguage()
+{
+    const std::vector<long>& languages = m_configuration->General().languages;
+    LANGID chosen = 0;
+    long requested = 0;
+    if (languages.size() == 1)
+        chosen = static_cast<LANGID>(languages.front());
+    else if (languages.size() > 1)
+    {
+        if (m_configuration->GetLanguageOverride(requested) && LoadLanguageFile(static_cast<LANGID>(requested)))
+            chosen = static_cast<LANGID>(requested);
+        else
+            chosen = m_languages->SelectLanguage(m_runMode);
+    }
+    if (chosen == 0)
+        return false;
+    m_languages->SetSelected(chosen);
+    m_resources->ChooseFont(chosen, *m_configuration);
+    if (!LoadLanguageFile(chosen))
+    {
+        Fail();
+        return false;
+    }
+    Ui::SetRightToLeft(IsRightToLeft(chosen));
+    return true;
+}
+
+bool CInstallerApp::PrepareRun()
+{
+    const std::wstring cacheRoot = GetCacheRoot();
+    if (!m_extractor || !m_configuration)
+    {
+        Fail();
+        return false;
+    }
+    m_extractor->OpenPayload(m_hwnd);
+    m_tempFolder.EnsureTempFolder();
+    m_extractor->SetWorkingFolder(cacheRoot);
+    m_configuration->ReadMergeOption(m_commandLine);
+    std::wstring cacheFolder = cacheRoot;
+    if (!m_configuration->PrepareWorkingLayout(cacheFolder))
+    {
+        Fail();
+        return false;
+    }
+    m_engine->RemoveForeignPlatformPackages(*m_configuration);
+    m_engine->DetectInstalledStates(*m_configuration, true);
+
+    m_configuration->ApplyCommandLine(m_commandLine);
+    m_runMode = ChooseRunModeFromOptions();
+    if (m_runMode == RunMode::UnpackOnly)
+    {
+        std::wstring folder;
+        m_configuration->GetUnpackRequest(folder);
+        if (folder.empty())
+        {
+            // Beside the setup file, named after it: never the drive's root.
+            wchar_t program[MAX_PATH] = {};
+            ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+            std::wstring path(program);
+            const size_t dot = path.find_last_of(L'.');
+            folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
+        }
+        if (RunUnpackMode(*m_extractor, folder, m_hwnd) != 0)
+            m_exitCode = ExitCode::UnpackFailed;
+        CloseWizard();
+        return false;
+    }
+    if (m_runMode < 0)
+        m_runMode = m_engine->DetectMainProductState(*m_configuration);
+    m_packagesLeftToCache = static_cast<long>(PackageCount());
+
+    m_languages->SelectLanguage(m_runMode);
+    if (m_resources->LoadSkin() != ResourceResult::Success)
+    {
+        Fail();
+        return false;
+    }
+    const bool languageLoaded = LoadLanguageFile(m_languages->Selected());
+    m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
+    if (!languageLoaded)
+    {
+        Fail();
+        return false;
+    }
+    const Icf::LogMode log = m_configuration->GetLogMode();
+    m_engine->SetLogSettings(log.attributes != 0, log.mode);
+
+    ReadSilentMode();
+    m_show[ShowG] = false;
+    if (m_runMode & RunMode::Install)
+    {
+        if (!ChooseInstallLanguage())
+        {
+            m_show[ShowS] = false;
+            if (m_exitCode == ExitCode::Success)
+                m_exitCode = ExitCode::InitializationFailed;
+            CloseWizard();
+            return false;
+        }
+        m_languages->ForgetPackageLanguages();
+    }
+    std::wstring title;
+    m_resources->GetText(kTextApplicationName, title);
+    if (m_hwnd)
+        ::SetWindowTextW(m_hwnd, title.c_str());
+
+    if (!CPackageEngine::IsAdministrator())
+    {
+        std::wstring text;
+        m_resources->GetText(kTextNotAdministrator, text);
+        ShowAlert(text, MB_OK);
+        m_exitCode = ExitCode::NotAdministrator;
+        CloseWizard();
+        return false;
+    }
+    if (!(m_runMode & kMaintenanceBits) && !(m_runMode & RunMode::Install))
+    {
+        if ((m_runMode & RunMode::NewerInstalled) && !m_engine->UpdateAvailable(m_configuration.get()))
+        {
+            std::wstring text;
+            m_resources->GetText(kTextNewerInstalled, text);
+            ShowAlert(text, MB_OK);
+            m_exitCode = ExitCode::NewerVersionInstalled;
+            CloseWizard();
+            return false;
+        }
+        if (m_runMode == RunMode::NoMainPackage)
+        {
+            m_exitCode = ExitCode::NothingToDo;
+            CloseWizard();
+            return false;
+        }
+    }
+    StartCacheCopies();
+    CachePackages();
+    return true;
+}
+
+void CInstallerApp::StartCacheCopies()
+{
+    const std::wstring cache = GetInstallationCacheFolder();
+    m_cacheCopier.StartCacheCopy(m_hwnd, cache, L"", *m_extractor);
+    CPackage* package = nullptr;
+    for (size_t i = 0; m_configuration->GetPackage(i, package); ++i)
+        m_cacheCopier.StartCacheCopy(m_hwnd, cache, package->directory, *m_extractor);
+}
+
+int CInstallerApp::Initialize()
+{
+    if (!PrepareRun())
+        return 0;
+    // A forced repair runs at once; other runs wait for their pages.
+    if (m_configuration->IsForceRepair())
+    {
+        m_runMode = RunMode::Install;
+        StartRun(RunMode::Install);
+        return 0;
+    }
+    // The wizard's pages come with the page set; without them there is
+    // nothing to show.
+    if (m_exitCode == ExitCode::Success)
+        m_exitCode = ExitCode::NothingToDo;
+    CloseWizard();
+    return 0;
+}

@@ -1,0 +1,266 @@
+#include "app/InstallerApp.h"
+
+#include "app/AppMessages.h"
+#include "app/ExitCodes.h"
+#include "engine/InstallerError.h"
+#include "payload/EntryPath.h"
+#include "payload/FileOps.h"
+
+namespace
+{
+constexpr wchar_t kMainWindowClass[] = L"Main window";
+constexpr int kMainWindowWidth = 800;
+constexpr int kMainWindowHeight = 600;
+constexpr DWORD kWorkerStopTimeoutMs = 10000;
+constexpr int kApplicationIcon = 107;
+} // namespace
+
+CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wstring commandLine)
+    : m_commandLine(std::move(commandLine))
+{
+    std::fill(std::begin(m_show), std::end(m_show), true);
+    if (!fullConstruction)
+        return;
+    Ui::SetInstance(instance);
+    Ui::SetApp(this);
+    m_extractor = std::make_unique<CPayloadExtractor>();
+    m_resources = std::make_unique<CResources>(m_extractor.get());
+    Ui::SetResources(m_resources.get());
+    m_configuration = std::make_unique<CConfiguration>(*m_extractor);
+    Ui::SetConfiguration(m_configuration.get());
+    m_languages = std::make_unique<CLanguageSelector>(*m_configuration, *m_resources, *m_extractor);
+
+    RECT desktop{};
+    ::GetWindowRect(::GetDesktopWindow(), &desktop);
+    CWindow::RegisterPageClass();
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = &CWindow::RoutingProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIcon));
+    windowClass.lpszClassName = kMainWindowClass;
+    ::RegisterClassExW(&windowClass);
+    ::CreateWindowExW(WS_EX_LAYERED, kMainWindowClass, L"", WS_POPUP | WS_SYSMENU,
+                      (desktop.right - desktop.left) / 2 - kMainWindowWidth / 2,
+                      (desktop.bottom - desktop.top) / 2 - kMainWindowHeight / 2, kMainWindowWidth, kMainWindowHeight,
+                      nullptr, nullptr, instance, this);
+    if (m_hwnd)
+        ::SetLayeredWindowAttributes(m_hwnd, 0, 255, LWA_ALPHA);
+
+    m_engine = std::make_unique<CPackageEngine>(m_hwnd, true);
+    Ui::SetEngine(m_engine.get());
+    m_quitEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    m_runFinishedEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    m_runStartEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    DWORD threadId = 0;
+    m_worker.Reset(::CreateThread(nullptr, 0, &CInstallerApp::WorkerMain, this, 0, &threadId));
+    // The main window is the pages' owner and the workers' address; it has
+    // nothing to draw.
+    if (m_hwnd)
+        ::ShowWindow(m_hwnd, SW_SHOW);
+}
+
+CInstallerApp::~CInstallerApp()
+{
+    // The worker first: it may be waiting on package events.
+    m_cancelRequested = true;
+    if (m_configuration)
+    {
+        CPackage* package = nullptr;
+        for (size_t i = 0; m_configuration->GetPackage(i, package); ++i)
+        {
+            ::SetEvent(package->startEvent.Get());
+            ::SetEvent(package->doneEvent.Get());
+        }
+    }
+    if (m_worker)
+    {
+        ::SetEvent(m_quitEvent.Get());
+        if (::WaitForSingleObject(m_worker.Get(), kWorkerStopTimeoutMs) != WAIT_OBJECT_0)
+            ::TerminateThread(m_worker.Get(), 1);
+    }
+    m_tempFolder.RestoreTempSetting();
+    m_languages.reset();
+    if (m_engine)
+        m_engine->Stop();
+    Ui::SetEngine(nullptr);
+    m_engine.reset();
+    Ui::SetConfiguration(nullptr);
+    m_configuration.reset();
+    Ui::SetResources(nullptr);
+    m_resources.reset();
+    m_extractor.reset();
+    if (m_hwnd && ::IsWindow(m_hwnd))
+        ::DestroyWindow(m_hwnd);
+    Ui::SetApp(nullptr);
+}
+
+LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_DESTROY:
+        ::PostQuitMessage(m_exitCode);
+        return 0;
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        ::BeginPaint(m_hwnd, &paint);
+        ::EndPaint(m_hwnd, &paint);
+        return 0;
+    }
+    case WM_CLOSE:
+        ::DestroyWindow(m_hwnd);
+        return 0;
+    case WM_QUERYENDSESSION:
+        if (m_refuseEndOfSession)
+        {
+            m_rebootRequired = true;
+            return 0;
+        }
+        return 1;
+    case AppMessage::InstallDone:
+    case AppMessage::ProgramDone:
+        OnInstallDone(wParam);
+        return 0;
+    case AppMessage::RepairDone:
+        OnRepairDone(wParam);
+        return 0;
+    case AppMessage::UninstallDone:
+        OnUninstallDone(wParam);
+        return 0;
+    case AppMessage::InstallFailed:
+    case AppMessage::RepairFailed:
+    case AppMessage::UninstallFailed:
+        OnOperationFailed(wParam);
+        return 0;
+    case AppMessage::ExtractionDone:
+        OnPackageCached(lParam);
+        return 0;
+    case AppMessage::ExtractionFailed:
+        OnCachingFailed();
+        return 0;
+    case AppMessage::FilesInUse:
+        m_rebootRequired = true;
+        return 0;
+    case AppMessage::InstallerError:
+    {
+        auto request = TakeErrorRequest(wParam);
+        if (!request)
+            return 0;
+        AnswerErrorRequest(
+            *request,
+            [this](int id) {
+                std::wstring text;
+                m_resources->GetText(id, text);
+                return text;
+            },
+            [this](const std::wstring& text, UINT style) { return ShowAlert(text, style); });
+        if (request->messageId != kSilentInstallerError)
+            ShowInterruption();
+        return 0;
+    }
+    case AppMessage::ProgramOverdue:
+    {
+        const std::wstring name = lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"";
+        const UINT next = AnswerProgramOverdue(
+            wParam, name,
+            [this](int id) {
+                std::wstring text;
+                m_resources->GetText(id, text);
+                return text;
+            },
+            [this](const std::wstring& text, UINT style) { return ShowAlert(text, style); });
+        ::PostMessageW(m_hwnd, next, 0, 0);
+        return 0;
+    }
+    case AppMessage::ProgressReset:
+        if (m_progress)
+            m_progress->SetProgressRange(wParam);
+        return 0;
+    case AppMessage::ProgressPosition:
+        if (m_progress)
+            m_progress->SetProgressPosition(wParam, lParam == 1);
+        return 0;
+    case AppInternal::BeginPackage:
+        if (m_progress)
+        {
+            CPackage* package = PackageAt(wParam);
+            m_progress->BeginPackage(wParam, static_cast<size_t>(lParam), package ? DisplayName(*package) : L"");
+        }
+        return 0;
+    case AppInternal::SetPackageCount:
+        if (m_progress)
+            m_progress->SetPackageCount(wParam);
+        return 0;
+    case AppInternal::CachePackages:
+        CachePackages();
+        return 0;
+    case AppInternal::RunFinished:
+        if (m_progress)
+            m_progress->FinishProgress();
+        m_operationState = OperationState::Idle;
+        NextPage();
+        return 0;
+    default:
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+}
+
+void CInstallerApp::NextPage()
+{
+    // The wizard's pages come with the page set; past the last page (and
+    // without pages) the wizard ends.
+    m_refuseEndOfSession = false;
+    if (m_rebootRequired && m_exitCode == ExitCode::Success)
+        m_exitCode = ExitCode::RestartRequired;
+    CloseWizard();
+}
+
+void CInstallerApp::CloseWizard()
+{
+    if (m_operationState == OperationState::Idle || m_operationState == OperationState::Closing)
+    {
+        if (m_hwnd)
+            ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    CancelRun();
+    m_operationState = OperationState::Closing;
+    if (m_hwnd)
+        ::ShowWindow(m_hwnd, SW_HIDE);
+}
+
+void CInstallerApp::ShowInterruption()
+{
+    if (m_operationState == OperationState::Closing)
+    {
+        CloseWizard();
+        return;
+    }
+    m_operationState = OperationState::Idle;
+    // Without the interruption page the run has nowhere to go on: it ends.
+    CloseWizard();
+}
+
+int CInstallerApp::ShowAlert(const std::wstring& text, UINT style)
+{
+    if (!m_show[ShowE])
+        return 0;
+    std::wstring title;
+    if (m_resources)
+        m_resources->GetText(40000, title);
+    // Until the skinned alert exists, a plain message box with the same
+    // text, title and buttons.
+    return ::MessageBoxW(m_hwnd, text.c_str(), title.c_str(), style);
+}
+
+std::wstring CInstallerApp::GetInstallationCacheFolder() const
+{
+    CPackage* main = nullptr;
+    if (!m_configuration || !m_configuration->GetPackage(m_configuration->GetMainPackageIndex(), main))
+        return std::wstring();
+    const std::wstring folder = GetCacheRoot() + main->productCode + L"\\";
+    FileOps::CreateFolderTree(folder);
+    return folder;
+}

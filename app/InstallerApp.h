@@ -1,0 +1,166 @@
+// The setup program's application object: it owns the payload extractor,
+// the resources, the configuration, the package engine, the main window
+// (the invisible owner of the pages and the address every worker reports
+// to) and the application worker thread that drives an install run.
+#pragma once
+
+#include "app/LanguageSelection.h"
+#include "app/ProgressListener.h"
+#include "app/UniqueHandle.h"
+#include "config/Configuration.h"
+#include "engine/PackageEngine.h"
+#include "payload/PayloadExtractor.h"
+#include "payload/WorkingFolders.h"
+#include "resources/Resources.h"
+#include "ui/Window.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Messages the application posts to its own main window: the worker thread
+// hands user-interface work back this way.
+namespace AppInternal
+{
+constexpr UINT BeginPackage = WM_APP + 1;    // wParam index, lParam count
+constexpr UINT SetPackageCount = WM_APP + 2; // wParam count
+constexpr UINT RunFinished = WM_APP + 3;
+constexpr UINT CachePackages = WM_APP + 4;
+} // namespace AppInternal
+
+// Run modes.
+namespace RunMode
+{
+constexpr int NoMainPackage = 0;
+constexpr int NewerInstalled = 1;
+constexpr int Install = 2;
+constexpr int Maintenance = 4;
+constexpr int ForcedRepair = 8;
+constexpr int SameProduct = 12;
+constexpr int UnpackOnly = 0x20;
+} // namespace RunMode
+
+namespace OperationState
+{
+constexpr int Idle = 0;
+constexpr int Running = 1;
+constexpr int Cancelling = 2;
+constexpr int Closing = 3;
+} // namespace OperationState
+
+// The letters of the silent-mode string, one show flag each.
+enum ShowFlag
+{
+    ShowS, ShowG, ShowE, ShowW, ShowL, ShowR, ShowM, ShowT, ShowP, ShowF, ShowI, ShowFlagCount
+};
+
+class CInstallerApp : public CWindow
+{
+public:
+    // With `fullConstruction` clear only the members are set up (tests).
+    CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wstring commandLine = std::wstring());
+    ~CInstallerApp() override;
+
+    // The start-up sequence; every outcome ends by closing the main window
+    // unless a page is shown or a run started.
+    int Initialize();
+    // The steps of Initialize up to the page set: payload, configuration,
+    // command line, detection, run mode, language, resources, silent mode,
+    // administrator check. False when the setup must end (already closing).
+    bool PrepareRun();
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Navigation and alerts.
+    void NextPage();
+    void CloseWizard();
+    int ShowAlert(const std::wstring& text, UINT style);
+    void ShowInterruption();
+
+    // The installation run.
+    void StartRun(int mode);
+    void CancelRun();
+    void CachePackages();
+    bool CopySelf(std::wstring& folder, std::wstring& name, bool overwrite);
+    std::wstring GetCacheRoot() const { return WorkingFolders::CacheRoot(); }
+    std::wstring GetInstallationCacheFolder() const;
+
+    void SetProgressListener(IProgressListener* listener) { m_progress = listener; }
+    HWND MainWindow() const { return m_hwnd; }
+    int GetRunMode() const { return m_runMode; }
+    int GetOperationState() const { return m_operationState; }
+    int ExitCode() const { return m_exitCode; }
+    bool IsSilent() const { return m_silent; }
+    bool RebootRequired() const { return m_rebootRequired; }
+    LANGID Language() const { return m_languages ? m_languages->Selected() : 0; }
+    CConfiguration* Configuration() const { return m_configuration.get(); }
+    CPackageEngine* Engine() const { return m_engine.get(); }
+    CPayloadExtractor* Extractor() const { return m_extractor.get(); }
+
+private:
+    // Start-up.
+    void Fail();
+    int ChooseRunModeFromOptions() const;
+    void ReadSilentMode();
+    bool ChooseInstallLanguage();
+    bool LoadLanguageFile(LANGID language);
+    void StartCacheCopies();
+
+    // The run.
+    static DWORD WINAPI WorkerMain(LPVOID self);
+    void RunWorker();
+    void RunInstallLoop();
+    void FinishInstallRun();
+    void StartCurrentPackage();
+    void RepairCurrentPackage();
+    void UninstallCurrentPackage();
+    void RunCommonActions(bool pre);
+    void RunPackageActions(size_t index, bool pre);
+    void RunProgram(const std::wstring& folder, const CCustomAction& action);
+    std::wstring PackageLogPath(const CPackage& package) const;
+    std::wstring DisplayName(const CPackage& package);
+    CPackage* PackageAt(size_t index) const;
+    size_t PackageCount() const;
+
+    // Results of the workers, on the main thread.
+    void OnInstallDone(WPARAM restart);
+    void OnRepairDone(WPARAM restart);
+    void OnUninstallDone(WPARAM restart);
+    void OnOperationFailed(WPARAM code);
+    void OnPackageCached(LPARAM tag);
+    void OnCachingFailed();
+
+    std::wstring m_commandLine;
+    std::unique_ptr<CPayloadExtractor> m_extractor;
+    std::unique_ptr<CResources> m_resources;
+    std::unique_ptr<CConfiguration> m_configuration;
+    std::unique_ptr<CPackageEngine> m_engine;
+    std::unique_ptr<CLanguageSelector> m_languages;
+    CCacheCopier m_cacheCopier;
+    CTempFolderSetting m_tempFolder;
+    IProgressListener* m_progress = nullptr;
+
+    bool m_silent = false;
+    bool m_show[ShowFlagCount] = {};
+    CUniqueHandle m_quitEvent;
+    CUniqueHandle m_runFinishedEvent;
+    CUniqueHandle m_runStartEvent;
+    CUniqueHandle m_worker;
+    std::wstring m_installerFileName;
+    std::vector<std::wstring> m_displayNames; // of the packages of an install run
+    std::wstring m_targetFolder;
+    std::atomic<size_t> m_currentPackage{0};
+    long m_packagesLeftToCache = 0;
+    bool m_cacheCopyStarted = false;
+    std::atomic<bool> m_cancelRequested{false};
+    bool m_rebootRequired = false;
+    bool m_restarted = false;
+    int m_runMode = RunMode::NoMainPackage;
+    std::atomic<int> m_operationState{OperationState::Idle};
+    bool m_refuseEndOfSession = false;
+    int m_exitCode = 0;
+};
+
+// The name of the single-instance mutex, shared with the autorun launcher.
+constexpr wchar_t kInstallerMutexName[] = L"VardaOrbilinkInstaller";

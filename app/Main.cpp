@@ -1,0 +1,85 @@
+// The setup program's entry point: one instance at a time, the application
+// object, its start-up sequence and the one message loop.
+#include "app/ExitCodes.h"
+#include "app/InstallerApp.h"
+#include "app/UniqueHandle.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include <memory>
+
+namespace
+{
+constexpr int kAcceleratorTable = 134;
+
+// Programs of this setup load system libraries only from the system folder,
+// never from beside a downloaded setup file.
+void RestrictLibrarySearch()
+{
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories)
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ::SetDllDirectoryW(L"");
+}
+
+class CComApartment
+{
+public:
+    CComApartment() : m_initialised(SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+    ~CComApartment()
+    {
+        if (m_initialised)
+            ::CoUninitialize();
+    }
+    CComApartment(const CComApartment&) = delete;
+    CComApartment& operator=(const CComApartment&) = delete;
+
+private:
+    bool m_initialised;
+};
+} // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+{
+    RestrictLibrarySearch();
+    CUniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kInstallerMutexName));
+    if (::GetLastError() == ERROR_ALREADY_EXISTS)
+        return ExitCode::AlreadyRunning;
+
+    CComApartment com;
+    std::unique_ptr<CInstallerApp> app;
+    try
+    {
+        app = std::make_unique<CInstallerApp>(instance, true, ::GetCommandLineW());
+    }
+    catch (...)
+    {
+        return ExitCode::InitializationFailed;
+    }
+    HACCEL accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTable));
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    app->Initialize();
+
+    MSG message;
+    int exitCode = 0;
+    BOOL got;
+    while ((got = ::GetMessageW(&message, nullptr, 0, 0)) != 0)
+    {
+        if (got == -1)
+            break;
+        if (::IsDialogMessageW(message.hwnd, &message))
+            continue;
+        if (accelerators && ::TranslateAcceleratorW(message.hwnd, accelerators, &message))
+            continue;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    exitCode = got == 0 ? static_cast<int>(message.wParam) : app->ExitCode();
+    app.reset();
+    return exitCode;
+}

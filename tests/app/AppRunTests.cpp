@@ -1,0 +1,136 @@
+// The application's real start-up and runs, on the sample product: this
+// program is packed with the sample payload, so the application object finds
+// the payload in it exactly as the setup program does. Runs are driven
+// through StartRun without pages, silently.
+#include "app/ExitCodes.h"
+#include "app/InstallerApp.h"
+#include "app/RegistryKey.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <msi.h>
+
+
+namespace
+{
+const wchar_t kMainProduct[] = L"{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}";
+const wchar_t kDriverProduct[] = L"{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E12}";
+const wchar_t kDialerProduct[] = L"{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E13}";
+const wchar_t kProductKey[] = L"SOFTWARE\\Varda Networks\\Installer\\{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}";
+
+bool IsInstalled(const wchar_t* product) { return ::MsiQueryProductStateW(product) == INSTALLSTATE_DEFAULT; }
+
+// Pumps the thread's messages until the application's main window is gone.
+void RunUntilClosed(CInstallerApp& app, DWORD timeoutMs)
+{
+    const DWORD start = ::GetTickCount();
+    MSG message;
+    while (::IsWindow(app.MainWindow()) && ::GetTickCount() - start < timeoutMs)
+    {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            if (message.message == WM_QUIT)
+                return;
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    return TestFiles::Exists(path) ? TestFiles::ReadBytes(path) : std::string();
+}
+
+class SampleRuns : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { RemoveSampleProducts(); }
+    static void TearDownTestSuite() { RemoveSampleProducts(); }
+
+    static void RemoveSampleProducts()
+    {
+        ::MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+        for (const wchar_t* product : {kDialerProduct, kDriverProduct, kMainProduct})
+            if (::MsiQueryProductStateW(product) != INSTALLSTATE_UNKNOWN)
+                ::MsiConfigureProductExW(product, INSTALLLEVEL_DEFAULT, INSTALLSTATE_ABSENT, L"");
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varda Networks");
+    }
+
+    void SetUp() override
+    {
+        m_log = m_place / L"actions.log";
+        ::SetEnvironmentVariableW(L"VARDA_ACTION_LOG", m_log.c_str());
+    }
+
+    TestFiles::CTempFolder m_place;
+    std::wstring m_log;
+};
+} // namespace
+
+TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
+{
+    std::wstring cacheFolder;
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        ASSERT_TRUE(app.PrepareRun());
+        ASSERT_EQ(app.GetRunMode(), RunMode::Install);
+        EXPECT_TRUE(app.IsSilent());
+        EXPECT_EQ(app.Language(), 2057) << "the system speaks English here";
+        cacheFolder = app.GetInstallationCacheFolder();
+        app.StartRun(RunMode::Install);
+        RunUntilClosed(app, 240000);
+        EXPECT_EQ(app.ExitCode(), ExitCode::Success);
+    }
+    EXPECT_TRUE(IsInstalled(kMainProduct));
+    EXPECT_TRUE(IsInstalled(kDriverProduct));
+    EXPECT_TRUE(IsInstalled(kDialerProduct)) << "its required product is installed by the same run";
+
+    // Custom actions ran around the packages, in order.
+    const std::string log = ReadText(m_log);
+    const size_t pre = log.find("PreInstall.exe /phase=pre-install");
+    const size_t orbilinkPre = log.find("PrePackage.exe /package=Orbilink");
+    const size_t orbilinkPost = log.find("PostPackage.exe /package=Orbilink");
+    const size_t driverPre = log.find("PrePackage.exe /package=Driver");
+    const size_t driverPost = log.find("PostPackage.exe /package=Driver");
+    const size_t post = log.find("PostInstall.exe /phase=post-install");
+    ASSERT_NE(post, std::string::npos) << log;
+    EXPECT_LT(pre, orbilinkPre) << log;
+    EXPECT_LT(orbilinkPre, orbilinkPost) << log;
+    EXPECT_LT(orbilinkPost, driverPre) << log;
+    EXPECT_LT(driverPre, driverPost) << log;
+    EXPECT_LT(driverPost, post) << log;
+
+    // The program package did its work; the cache holds what maintenance needs.
+    EXPECT_TRUE(TestFiles::Exists(L"C:\\ProgramData\\Varda\\Connect\\installed.txt"));
+    EXPECT_TRUE(TestFiles::Exists(cacheFolder + L"Installer\\Configuration.icf"));
+    EXPECT_TRUE(TestFiles::Exists(cacheFolder + L"AppTests.exe")) << "the setup copies itself";
+    EXPECT_TRUE(TestFiles::Exists(cacheFolder + L"Packages\\Orbilink\\Setup\\Orbilink.msi"));
+    EXPECT_TRUE(TestFiles::Exists(cacheFolder + L"Orbilink.log")) << "each MSI package writes its log";
+
+    // What the run remembers for the product.
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_QUERY_VALUE));
+    DWORD language = 0;
+    DWORD bytes = sizeof language;
+    EXPECT_EQ(::RegQueryValueExW(key.Get(), L"LangID", nullptr, nullptr, reinterpret_cast<BYTE*>(&language), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(language, 2057u);
+    key.Reset();
+
+    // Maintenance of the same product: uninstall, in reverse order.
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        ASSERT_TRUE(app.PrepareRun());
+        EXPECT_EQ(app.GetRunMode(), RunMode::SameProduct);
+        app.StartRun(RunMode::Maintenance);
+        RunUntilClosed(app, 240000);
+        EXPECT_EQ(app.ExitCode(), ExitCode::Success);
+    }
+    EXPECT_FALSE(IsInstalled(kMainProduct));
+    EXPECT_FALSE(IsInstalled(kDriverProduct));
+    EXPECT_TRUE(IsInstalled(kDialerProduct)) << "an uninstall run leaves add-on packages alone";
+    EXPECT_FALSE(key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varda Networks", KEY_QUERY_VALUE))
+        << "the emptied maker key is removed";
+}
