@@ -123,6 +123,18 @@ void CInstallerApp::CancelRun()
         m_packagesLeftToCache = 0;
     }
     m_engine->SetCancel();
+    // With no package operation under way no result will come to end the
+    // run: end it here, like any other cancel.
+    if (!m_operationInFlight)
+        ::PostMessageW(m_hwnd, AppInternal::RunCancelled, 0, 0);
+}
+
+void CInstallerApp::OnRunCancelled()
+{
+    if (m_operationInFlight)
+        return; // a result is on its way after all
+    m_exitCode = ExitCode::Cancelled;
+    ShowInterruption();
 }
 
 // --- Caching ------------------------------------------------------------------------------
@@ -217,6 +229,9 @@ void CInstallerApp::OnPackageCached(LPARAM tag)
 void CInstallerApp::OnCachingFailed()
 {
     m_cacheCopyStarted = false;
+    // The run cannot go on without the package's files.
+    if (m_exitCode == ExitCode::Success)
+        m_exitCode = static_cast<int>(ERROR_INSTALL_FAILURE);
     ShowInterruption();
 }
 
@@ -376,13 +391,19 @@ void CInstallerApp::StartCurrentPackage()
         const CVariant* variant = m_engine->SelectVariant(*package, language);
         const std::wstring window = variant && !variant->waitForWindow.empty() ? variant->waitForWindow : package->waitForWindow;
         const std::int64_t timeout = m_engine->GetExeTimeout(*package, language);
+        m_operationInFlight = true;
         m_engine->RequestProcess(current < m_displayNames.size() ? m_displayNames[current] : package->packageName,
                                  commandLine,
                                  static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(timeout, 0), 0xFFFFFFFE)),
                                  window);
         return;
     }
+    m_operationInFlight = true;
     m_engine->RequestInstall(cache + relative, m_targetFolder, cache, m_installerFileName, properties, transforms, logPath);
+    // A request clears the engine's cancel flag: a cancel that came in the
+    // meantime is passed on again.
+    if (m_cancelRequested)
+        m_engine->SetCancel();
 }
 
 void CInstallerApp::RepairCurrentPackage()
@@ -399,6 +420,7 @@ void CInstallerApp::RepairCurrentPackage()
         wchar_t program[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, program, MAX_PATH);
         const std::wstring path(program);
+        m_operationInFlight = true;
         m_engine->RequestRepair(package->productCode, m_configuration->GetReinstallMode(), GetInstallationCacheFolder(),
                                 path.substr(EntryPath::FolderOf(path).size()), PackageLogPath(*package));
         return;
@@ -414,6 +436,7 @@ void CInstallerApp::UninstallCurrentPackage()
         return;
     if (m_progress)
         m_progress->BeginPackage(PackageCount() - 1 - current, PackageCount(), DisplayName(*package));
+    m_operationInFlight = true;
     m_engine->RequestUninstall(package->productCode, PackageLogPath(*package));
 }
 

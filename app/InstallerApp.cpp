@@ -121,17 +121,21 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case AppMessage::InstallDone:
     case AppMessage::ProgramDone:
+        m_operationInFlight = false;
         OnInstallDone(wParam);
         return 0;
     case AppMessage::RepairDone:
+        m_operationInFlight = false;
         OnRepairDone(wParam);
         return 0;
     case AppMessage::UninstallDone:
+        m_operationInFlight = false;
         OnUninstallDone(wParam);
         return 0;
     case AppMessage::InstallFailed:
     case AppMessage::RepairFailed:
     case AppMessage::UninstallFailed:
+        m_operationInFlight = false;
         OnOperationFailed(wParam);
         return 0;
     case AppMessage::ExtractionDone:
@@ -192,6 +196,9 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case AppInternal::SetPackageCount:
         if (m_progress)
             m_progress->SetPackageCount(wParam);
+        return 0;
+    case AppInternal::RunCancelled:
+        OnRunCancelled();
         return 0;
     case AppInternal::CachePackages:
         CachePackages();

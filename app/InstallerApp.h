@@ -27,6 +27,7 @@ constexpr UINT BeginPackage = WM_APP + 1;    // wParam index, lParam count
 constexpr UINT SetPackageCount = WM_APP + 2; // wParam count
 constexpr UINT RunFinished = WM_APP + 3;
 constexpr UINT CachePackages = WM_APP + 4;
+constexpr UINT RunCancelled = WM_APP + 5; // a cancel found no package operation to stop
 } // namespace AppInternal
 
 // Run modes.
@@ -130,6 +131,7 @@ private:
     void OnOperationFailed(WPARAM code);
     void OnPackageCached(LPARAM tag);
     void OnCachingFailed();
+    void OnRunCancelled();
 
     std::wstring m_commandLine;
     std::unique_ptr<CPayloadExtractor> m_extractor;
@@ -154,6 +156,8 @@ private:
     long m_packagesLeftToCache = 0;
     bool m_cacheCopyStarted = false;
     std::atomic<bool> m_cancelRequested{false};
+    // A package operation was handed to the engine and its result is due.
+    std::atomic<bool> m_operationInFlight{false};
     bool m_rebootRequired = false;
     bool m_restarted = false;
     int m_runMode = RunMode::NoMainPackage;

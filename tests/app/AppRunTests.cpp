@@ -49,6 +49,7 @@ protected:
     static void SetUpTestSuite() { RemoveSampleProducts(); }
     static void TearDownTestSuite() { RemoveSampleProducts(); }
 
+  public:
     static void RemoveSampleProducts()
     {
         ::MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
@@ -58,8 +59,10 @@ protected:
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varda Networks");
     }
 
+  protected:
     void SetUp() override
     {
+        RemoveSampleProducts();
         m_log = m_place / L"actions.log";
         ::SetEnvironmentVariableW(L"VARDA_ACTION_LOG", m_log.c_str());
     }
@@ -133,4 +136,55 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
     EXPECT_TRUE(IsInstalled(kDialerProduct)) << "an uninstall run leaves add-on packages alone";
     EXPECT_FALSE(key.Open(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Varda Networks", KEY_QUERY_VALUE))
         << "the emptied maker key is removed";
+}
+
+TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
+{
+    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    ASSERT_TRUE(app.PrepareRun());
+    ASSERT_EQ(app.GetRunMode(), RunMode::Install);
+    // The second package is given a property text its installer refuses.
+    CPackage* second = nullptr;
+    ASSERT_TRUE(app.Configuration()->GetPackage(1, second));
+    second->customOptions = L"BROKEN=\"unbalanced";
+    app.StartRun(RunMode::Install);
+    RunUntilClosed(app, 240000);
+    EXPECT_EQ(app.ExitCode(), static_cast<int>(ERROR_INVALID_COMMAND_LINE));
+    EXPECT_TRUE(IsInstalled(kMainProduct)) << "the first package went in";
+    EXPECT_FALSE(IsInstalled(kDialerProduct)) << "the third never started";
+    EXPECT_EQ(ReadText(m_log).find("PostInstall.exe"), std::string::npos) << "the run did not finish";
+}
+
+TEST_F(SampleRuns, CancellingBeforeAnyPackageRunsEndsTheRun)
+{
+    SampleRuns::RemoveSampleProducts();
+    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    ASSERT_TRUE(app.PrepareRun());
+    app.StartRun(RunMode::Install);
+    app.CancelRun();
+    RunUntilClosed(app, 120000);
+    EXPECT_FALSE(::IsWindow(app.MainWindow())) << "the run ended instead of waiting forever";
+    EXPECT_EQ(app.ExitCode(), ExitCode::Cancelled);
+    EXPECT_FALSE(IsInstalled(kMainProduct));
+}
+
+TEST(SingleInstance, ASecondCopyEndsAtOnceWithItsCode)
+{
+    CUniqueHandle first(::CreateMutexW(nullptr, TRUE, kInstallerMutexName));
+    ASSERT_TRUE(first);
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring installer(self);
+    installer = installer.substr(0, installer.find_last_of(L'\\')) + L"\\..\\app\\Installer.exe";
+    std::wstring commandLine = L"\"" + installer + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    CUniqueHandle process(started.hProcess);
+    CUniqueHandle thread(started.hThread);
+    ASSERT_EQ(::WaitForSingleObject(process.Get(), 20000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ::GetExitCodeProcess(process.Get(), &code);
+    EXPECT_EQ(code, static_cast<DWORD>(ExitCode::AlreadyRunning));
 }
