@@ -122,7 +122,19 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
     EXPECT_EQ(language, 2057u);
     key.Reset();
 
-    // Maintenance of the same product: uninstall, in reverse order.
+    // Maintenance of the same product: a repair keeps everything installed.
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        ASSERT_TRUE(app.PrepareRun());
+        EXPECT_EQ(app.GetRunMode(), RunMode::SameProduct);
+        app.StartRun(RunMode::ForcedRepair);
+        RunUntilClosed(app, 240000);
+        EXPECT_EQ(app.ExitCode(), ExitCode::Success);
+    }
+    EXPECT_TRUE(IsInstalled(kMainProduct));
+    EXPECT_TRUE(IsInstalled(kDriverProduct));
+
+    // And an uninstall, in reverse order.
     {
         CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
