@@ -1,21 +1,41 @@
-// The sample product's main program: one window of a known class. Asked by
-// the autorun launcher (message 0x0401), it shows itself.
+// The sample product's main program: one window of class "Orbilink". Asked
+// by the autorun launcher (message 0x0401), it shows itself.
 //   Orbilink.exe [/welcome] [/exit-after=<ms>]
 #include "app/Platform.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <string>
 
 namespace
 {
-constexpr wchar_t kWindowClass[] = L"VardaOrbilinkMainWindow";
+constexpr wchar_t kWindowClass[] = L"Orbilink";
 constexpr UINT kShowYourself = WM_USER + 1; // 0x0401
+
+// Notes a request to show itself in %VARDA_ACTION_LOG%, when set, so that a
+// test can see who asked and how.
+void RecordRequest(WPARAM wParam, LPARAM lParam)
+{
+    wchar_t log[MAX_PATH] = {};
+    if (!::GetEnvironmentVariableW(L"VARDA_ACTION_LOG", log, MAX_PATH))
+        return;
+    HANDLE file = ::CreateFileW(log, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    char line[96];
+    const int length = std::snprintf(line, sizeof line, "Orbilink.exe show %lu 0x%04lx\r\n",
+                                     static_cast<unsigned long>(wParam), static_cast<unsigned long>(lParam));
+    DWORD written = 0;
+    ::WriteFile(file, line, static_cast<DWORD>(length), &written, nullptr);
+    ::CloseHandle(file);
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message)
     {
     case kShowYourself:
+        RecordRequest(wParam, lParam);
         ::ShowWindow(window, SW_RESTORE);
         ::SetForegroundWindow(window);
         return 1;

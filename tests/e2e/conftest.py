@@ -61,7 +61,7 @@ def wine_session():
         display.wait()
 
 
-def run_windows(program, *args, cwd=None, timeout=300):
+def run_windows(program, *args, cwd=None, timeout=300, extra_env=None):
     """Runs a Windows program under Wine; Linux paths work as arguments
     because Wine maps the Unix root to drive Z:. Output goes through files,
     not pipes, so a Wine helper process that inherits them cannot hold the
@@ -69,8 +69,9 @@ def run_windows(program, *args, cwd=None, timeout=300):
     if not pathlib.Path(program).exists():
         pytest.fail(f"{program} is missing: build first (bash tools/build.sh)")
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        env = dict(wine_env(), **(extra_env or {}))
         completed = subprocess.run(["wine", str(program), *[str(a) for a in args]], cwd=cwd,
-                                   env=wine_env(), stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
                                    timeout=timeout)
         out.seek(0)
         err.seek(0)

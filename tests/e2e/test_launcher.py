@@ -1,0 +1,122 @@
+"""The autorun launcher on a medium, against products really installed
+through the Windows Installer."""
+import shutil
+import subprocess
+import time
+
+import pytest
+
+from conftest import BUILD, run_windows, wine_env
+
+LAUNCHER = BUILD / "launcher" / "launcher.exe"
+SAMPLE = BUILD / "samples"
+PRODUCT_UPGRADE = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E01}"
+DRIVER_UPGRADE = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E02}"
+COMPONENT = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E21}"
+PACKAGES = {"Orbilink": "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}", "Driver": "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E12}"}
+
+
+def msiexec(*args):
+    subprocess.run(["wine", "msiexec", *args, "/qn"], env=wine_env(), stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+
+
+def remove_products():
+    for code in PACKAGES.values():
+        msiexec("/x", code)
+
+
+@pytest.fixture
+def medium(tmp_path):
+    """A medium: the launcher, a stand-in setup program that records how it
+    was started, and a settings file written by each test."""
+    shutil.copy(LAUNCHER, tmp_path / "launcher.exe")
+    (tmp_path / "Setup").mkdir()
+    shutil.copy(SAMPLE / "LogAction.exe", tmp_path / "Setup" / "Setup.exe")
+    yield tmp_path
+    subprocess.run(["pkill", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def settings(medium, product_version="2.1.14", driver_version="1.4.0"):
+    (medium / "autorun.inf").write_text(
+        "; Varda Orbilink medium\n[installer]\n"
+        f"componentGUID={COMPONENT}\n"
+        "installerEXE=Setup\\Setup.exe\n"
+        f"productVersion={product_version}\n"
+        f"productUpgradeCode={PRODUCT_UPGRADE}\n"
+        "productClassName=Orbilink\n"
+        "launchParameters=/exit-after=20000\n"
+        f"driverUpgradeCode={DRIVER_UPGRADE}\n"
+        f"driverVersion={driver_version}\n"
+        "updateCommand=/X\n"
+        f"tesselUpgradeCode={PRODUCT_UPGRADE}\n"
+        "tesselVersion=2.1.14\n")
+
+
+def launch(medium):
+    log = medium / "actions.log"
+    messages = medium / "messages.log"
+    run_windows(medium / "launcher.exe", cwd=medium, extra_env={
+        "VARDA_ACTION_LOG": "Z:" + str(log).replace("/", "\\"),
+        "LAUNCHER_MESSAGE_LOG": "Z:" + str(messages).replace("/", "\\")})
+    return log, messages
+
+
+def wait_for(path, text, seconds=15):
+    for _ in range(seconds * 10):
+        if path.exists() and text in path.read_text(errors="replace"):
+            return True
+        time.sleep(0.1)
+    return False
+
+
+def test_without_the_product_the_setup_starts(medium):
+    remove_products()
+    settings(medium)
+    log, messages = launch(medium)
+    assert wait_for(log, "Setup.exe "), "the setup program was not started"
+    assert "/X" not in log.read_text()
+    assert not messages.exists()
+
+
+def test_a_missing_settings_file_is_reported(medium):
+    log, messages = launch(medium)
+    assert wait_for(messages, "Cannot load Autorun.inf file.")
+    assert not log.exists()
+
+
+@pytest.fixture(scope="module")
+def installed():
+    remove_products()
+    msiexec("/i", str(SAMPLE / "msi" / "Orbilink.msi"))
+    msiexec("/i", str(SAMPLE / "msi" / "Driver.msi"))
+    yield
+    remove_products()
+
+
+def test_an_older_product_or_driver_starts_the_setup(medium, installed):
+    settings(medium, product_version="2.1.15")
+    log, _ = launch(medium)
+    assert wait_for(log, "Setup.exe \r\n") or wait_for(log, "Setup.exe "), "setup for the newer product"
+    assert "/X" not in log.read_text()
+    log.unlink()
+    settings(medium, driver_version="1.5.0")
+    log, _ = launch(medium)
+    assert wait_for(log, "Setup.exe /X"), "setup with the update command for the driver"
+
+
+def test_a_current_product_is_started_and_then_asked_to_show_itself(medium, installed):
+    settings(medium)
+    log, messages = launch(medium)
+    running = False
+    for _ in range(150):
+        if subprocess.run(["pgrep", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL).returncode == 0:
+            running = True
+            break
+        time.sleep(0.1)
+    assert running, "the installed product was not started"
+    assert not messages.exists()
+    time.sleep(2)  # let its window appear
+    launch(medium)
+    assert wait_for(log, "Orbilink.exe show 1 0x0202"), "the running product was not asked to show itself"
+    assert "Setup.exe" not in log.read_text()
