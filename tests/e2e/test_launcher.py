@@ -6,9 +6,10 @@ import time
 
 import pytest
 
-from conftest import BUILD, run_windows, wine_env
+from conftest import BUILD, run_windows, windows, wine_env
 
 LAUNCHER = BUILD / "launcher" / "launcher.exe"
+HOLD_MUTEX = BUILD / "tests" / "hold_mutex.exe"
 SAMPLE = BUILD / "samples"
 PRODUCT_UPGRADE = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E01}"
 DRIVER_UPGRADE = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E02}"
@@ -83,6 +84,51 @@ def test_a_missing_settings_file_is_reported(medium):
     log, messages = launch(medium)
     assert wait_for(messages, "Cannot load Autorun.inf file.")
     assert not log.exists()
+
+
+def test_a_running_setup_keeps_the_launcher_quiet(medium):
+    remove_products()
+    settings(medium)
+    ready = medium / "holding"
+    holder = subprocess.Popen(["wine", str(HOLD_MUTEX), "VardaOrbilinkInstaller", windows(ready), "20"],
+                              env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        assert wait_for(ready, ""), "the mutex holder did not start"
+        log, messages = launch(medium)
+        time.sleep(2)
+        assert not log.exists(), "a second setup was started while one is running"
+        assert not messages.exists()
+    finally:
+        holder.kill()
+        holder.wait()
+    log, _ = launch(medium)
+    assert wait_for(log, "Setup.exe "), "once the setup has ended the launcher starts it again"
+
+
+def test_the_message_is_a_real_message_box(medium):
+    """Without the message log the launcher shows a message box and waits
+    until it is answered."""
+    env = wine_env()
+    launcher = subprocess.Popen(["wine", str(medium / "launcher.exe")], cwd=medium, env=env,
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        window = ""
+        for _ in range(300):
+            found = subprocess.run(["xdotool", "search", "--name", "^Error$"], env=env,
+                                   capture_output=True, text=True)
+            window = found.stdout.split()[0] if found.stdout.split() else ""
+            if window:
+                break
+            time.sleep(0.1)
+        assert window, "no message box appeared"
+        assert launcher.poll() is None, "the launcher did not wait for the answer"
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=env, timeout=30)
+        assert launcher.wait(timeout=30) == 0
+    finally:
+        if launcher.poll() is None:
+            launcher.kill()
+            launcher.wait()
 
 
 @pytest.fixture(scope="module")
