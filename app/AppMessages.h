@@ -43,7 +43,7 @@ constexpr UINT ProgramOverdue = 1428;
 constexpr UINT PackageCopyDone = 1429;
 constexpr UINT PackageCopyFailed = 1430;
 
-// wParam: heap copy of the downloaded file's path, freed by the receiver.
+// wParam: heap copy (new[]) of the downloaded file's path, freed by the receiver.
 constexpr UINT RestartAfterDownload = 1530;
 
 // The drop-down list lost the focus and hid itself (sent to its combo box).

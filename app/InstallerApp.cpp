@@ -197,6 +197,13 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_progress)
             m_progress->SetPackageCount(wParam);
         return 0;
+    case AppMessage::RestartAfterDownload:
+    {
+        // The sender hands over a copy of the path made with new[].
+        std::unique_ptr<wchar_t[]> path(reinterpret_cast<wchar_t*>(wParam));
+        RestartAfterDownload(path ? path.get() : L"");
+        return 0;
+    }
     case AppInternal::RunCancelled:
         OnRunCancelled();
         return 0;
@@ -219,8 +226,16 @@ void CInstallerApp::NextPage()
     // The wizard's pages come with the page set; past the last page (and
     // without pages) the wizard ends.
     m_refuseEndOfSession = false;
-    if (m_rebootRequired && m_exitCode == ExitCode::Success)
-        m_exitCode = ExitCode::RestartRequired;
+    if (m_rebootRequired)
+    {
+        if (m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::RestartRequired;
+        OfferReboot();
+    }
+    else if (m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair)
+    {
+        StartAutostartPrograms();
+    }
     CloseWizard();
 }
 
@@ -254,6 +269,8 @@ int CInstallerApp::ShowAlert(const std::wstring& text, UINT style)
 {
     if (!m_show[ShowE])
         return 0;
+    if (m_alertResponder)
+        return m_alertResponder(text, style);
     std::wstring title;
     if (m_resources)
         m_resources->GetText(40000, title);

@@ -15,6 +15,7 @@
 #include "ui/Window.h"
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,19 @@ public:
     void CloseWizard();
     int ShowAlert(const std::wstring& text, UINT style);
     void ShowInterruption();
+
+    // The end of the wizard, and the restart from a downloaded setup.
+    void StartAutostartPrograms();
+    void OfferReboot();
+    void RestartAfterDownload(const std::wstring& downloadedSetup);
+
+    // Test seams: what answers the alerts in place of the dialog, and what
+    // happens in place of restarting Windows.
+    void SetAlertResponder(std::function<int(const std::wstring& text, UINT style)> responder)
+    {
+        m_alertResponder = std::move(responder);
+    }
+    void SetRestartAction(std::function<void()> action) { m_restartWindows = std::move(action); }
 
     // The installation run.
     void StartRun(int mode);
@@ -164,6 +178,8 @@ private:
     std::atomic<int> m_operationState{OperationState::Idle};
     bool m_refuseEndOfSession = false;
     int m_exitCode = 0;
+    std::function<int(const std::wstring&, UINT)> m_alertResponder;
+    std::function<void()> m_restartWindows;
 };
 
 // The name of the single-instance mutex, shared with the autorun launcher.

@@ -96,6 +96,16 @@ void CPackageEngine::ClearCancel()
 
 bool CPackageEngine::IsCancelled() { return m_cancel.load(); }
 
+bool CPackageEngine::GetComponentPath(const std::wstring& productCode, const std::wstring& componentCode,
+                                      std::wstring& path)
+{
+    wchar_t buffer[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    const INSTALLSTATE state = ::MsiGetComponentPathW(productCode.c_str(), componentCode.c_str(), buffer, &length);
+    path = buffer;
+    return state == INSTALLSTATE_LOCAL;
+}
+
 void CPackageEngine::AppendText(const std::wstring& text)
 {
     m_request.properties = Bounded(m_request.properties + text, kPropertiesSize);

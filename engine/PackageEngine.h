@@ -99,6 +99,9 @@ public:
     // IsWow64Process for a 32-bit one.
     virtual bool IsWow64();
     static bool IsAdministrator();
+    // The key path of a product's component; true when it is installed locally.
+    static bool GetComponentPath(const std::wstring& productCode, const std::wstring& componentCode,
+                                 std::wstring& path);
 
     int GetInstalledState(const CPackage& package);
     void DetectInstalledStates(CConfiguration& configuration, bool reset);

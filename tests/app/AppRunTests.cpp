@@ -2,6 +2,7 @@
 // program is packed with the sample payload, so the application object finds
 // the payload in it exactly as the setup program does. Runs are driven
 // through StartRun without pages, silently.
+#include "app/EndOfWizard.h"
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
 #include "app/RegistryKey.h"
@@ -43,6 +44,23 @@ std::string ReadText(const std::wstring& path)
     return TestFiles::Exists(path) ? TestFiles::ReadBytes(path) : std::string();
 }
 
+// Waits for a window of the sample product to appear; when found, closes it
+// and waits until it has gone.
+bool ProductWindowAppears(DWORD timeoutMs)
+{
+    for (DWORD waited = 0; waited <= timeoutMs; waited += 100)
+    {
+        if (HWND window = ::FindWindowW(L"Orbilink", nullptr))
+        {
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+            for (int i = 0; i < 100 && ::IsWindow(window); ++i)
+                ::Sleep(50);
+            return true;
+        }
+        ::Sleep(100);
+    }
+    return false;
+}
 class SampleRuns : public testing::Test
 {
 protected:
@@ -65,6 +83,13 @@ protected:
         RemoveSampleProducts();
         m_log = m_place / L"actions.log";
         ::SetEnvironmentVariableW(L"VARDA_ACTION_LOG", m_log.c_str());
+    }
+
+    // An install run ends by starting the product; close it again.
+    void TearDown() override
+    {
+        while (ProductWindowAppears(0))
+            ::Sleep(100);
     }
 
     TestFiles::CTempFolder m_place;
@@ -199,4 +224,126 @@ TEST(SingleInstance, ASecondCopyEndsAtOnceWithItsCode)
     DWORD code = 0;
     ::GetExitCodeProcess(process.Get(), &code);
     EXPECT_EQ(code, static_cast<DWORD>(ExitCode::AlreadyRunning));
+}
+
+namespace
+{
+const wchar_t kRunOnceKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+std::wstring RunOnceValue(const wchar_t* name)
+{
+    CRegistryKey key;
+    if (!key.Open(HKEY_CURRENT_USER, kRunOnceKey, KEY_QUERY_VALUE))
+        return std::wstring();
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value - sizeof(wchar_t);
+    if (::RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(value), &bytes) !=
+        ERROR_SUCCESS)
+        return std::wstring();
+    return value;
+}
+
+void DeleteRunOnceValue(const wchar_t* name)
+{
+    CRegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, kRunOnceKey, KEY_SET_VALUE))
+        ::RegDeleteValueW(key.Get(), name);
+}
+
+} // namespace
+
+TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
+{
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        ASSERT_TRUE(app.PrepareRun());
+        app.StartRun(RunMode::Install);
+        RunUntilClosed(app, 240000);
+        ASSERT_EQ(app.ExitCode(), ExitCode::Success);
+    }
+    EXPECT_TRUE(ProductWindowAppears(15000)) << "the end of an install run starts the product";
+    DeleteRunOnceValue(L"Orbilink.exe");
+
+    // A restart: the product's program is registered for the next log-on and
+    // the question asked; only Yes restarts Windows.
+    struct Case
+    {
+        const wchar_t* commandLine;
+        int answer;
+        bool registered;
+        bool restarted;
+    } cases[] = {
+        {L"AppTests.exe /S=\"E\"", IDNO, true, false},
+        {L"AppTests.exe /S=\"E\"", IDYES, true, true},
+        {L"AppTests.exe /S=\"E\" /DISABLE=\"AUTORUN\"", IDYES, false, true},
+        {L"AppTests.exe /S=\"1\"", 0, true, false}, // alerts suppressed: no restart
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.commandLine << " answer " << c.answer);
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, c.commandLine);
+        ASSERT_TRUE(app.PrepareRun());
+        std::wstring asked;
+        UINT askedStyle = 0;
+        app.SetAlertResponder([&](const std::wstring& text, UINT style) {
+            asked = text;
+            askedStyle = style;
+            return c.answer;
+        });
+        bool restarted = false;
+        app.SetRestartAction([&] { restarted = true; });
+        app.OfferReboot();
+        EXPECT_EQ(restarted, c.restarted);
+        if (c.answer)
+        {
+            EXPECT_NE(asked.find(L"restart"), std::wstring::npos);
+            EXPECT_EQ(askedStyle, static_cast<UINT>(MB_YESNO));
+        }
+        const std::wstring registered = RunOnceValue(L"Orbilink.exe");
+        if (c.registered)
+        {
+            EXPECT_NE(registered.find(L"Orbilink.exe"), std::wstring::npos);
+            EXPECT_EQ(registered.substr(registered.size() - 9), L" /welcome") << registered;
+        }
+        else
+        {
+            EXPECT_EQ(registered, L"");
+        }
+        DeleteRunOnceValue(L"Orbilink.exe");
+        EXPECT_FALSE(ProductWindowAppears(0)) << "nothing is started now when a restart is due";
+    }
+
+    // Without a restart: the end of a run on an installed product starts
+    // nothing; switching autostart off only concerns the restart.
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        ASSERT_TRUE(app.PrepareRun());
+        ASSERT_EQ(app.GetRunMode(), RunMode::SameProduct);
+        app.NextPage();
+        RunUntilClosed(app, 10000);
+        EXPECT_FALSE(ProductWindowAppears(3000)) << "a run on an installed product starts no program at its end";
+    }
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\" /DISABLE=\"AUTORUN\"");
+        ASSERT_TRUE(app.PrepareRun());
+        app.StartAutostartPrograms();
+        EXPECT_TRUE(ProductWindowAppears(15000)) << "the installed product was not started";
+    }
+}
+
+TEST(DownloadedSetup, GetsTheOptionsOfTheRunningSetup)
+{
+    const struct
+    {
+        const wchar_t* commandLine;
+        const wchar_t* merge;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"\"C:\\media\\Setup.exe\" /LANG=1031", L"", L"/LANG=1031 /DISABLE=\"WEBUPDATE\""},
+        {L"Setup.exe", L"", L"/DISABLE=\"WEBUPDATE\""},
+        {L"Setup.exe /S=\"1\"", L"C:\\Cache\\Installer\\Configuration.icf",
+         L"/S=\"1\" /DISABLE=\"WEBUPDATE\" /MERGE=\"C:\\Cache\\Installer\\Configuration.icf\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DownloadRestartParameters(c.commandLine, c.merge), c.expected) << c.commandLine;
 }

@@ -1,0 +1,119 @@
+#include "app/EndOfWizard.h"
+
+#include "app/InstallerApp.h"
+#include "app/UniqueHandle.h"
+#include "engine/InstallerError.h"
+
+#include <shellapi.h>
+
+namespace
+{
+constexpr long kTextRestartQuestion = 40604;
+constexpr long kTextDownloadRestart = 20263;
+constexpr long kTextWindowTitle = 40000;
+const wchar_t kRestartQuestion[] = L"You must restart your system for the configuration changes to take effect. "
+                                   L"Click Yes to restart now, or No if you want to restart later.";
+const wchar_t kDownloadRestart[] = L"Download complete. Installation needs to restart. Click Ok to continue.";
+constexpr DWORD kRestartReason = 0x00030002; // operating system: upgrade
+
+std::wstring FolderOf(const std::wstring& path)
+{
+    const size_t slash = path.find_last_of(L'\\');
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+} // namespace
+
+std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration)
+{
+    const size_t options = commandLine.find(L'/');
+    std::wstring parameters = options == std::wstring::npos ? std::wstring() : commandLine.substr(options) + L" ";
+    parameters += L"/DISABLE=\"WEBUPDATE\"";
+    if (!mergeConfiguration.empty())
+        parameters += L" /MERGE=\"" + mergeConfiguration + L"\"";
+    return parameters;
+}
+
+bool RestartWindows()
+{
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+        return false;
+    CUniqueHandle owned(token);
+    TOKEN_PRIVILEGES privileges{};
+    if (!::LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+        return false;
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (!::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr) ||
+        ::GetLastError() != ERROR_SUCCESS)
+        return false;
+    return ::ExitWindowsEx(EWX_REBOOT, kRestartReason) != FALSE;
+}
+
+void CInstallerApp::StartAutostartPrograms()
+{
+    if (!m_configuration)
+        return;
+    for (size_t i = 0; i < m_configuration->GetAutostartCount(); ++i)
+    {
+        CAutostart autostart;
+        if (!m_configuration->GetAutostart(i, autostart))
+            continue;
+        // A component that is not installed leaves the path empty and the
+        // start fails quietly.
+        std::wstring path;
+        CPackageEngine::GetComponentPath(autostart.productGuid, autostart.componentGuid, path);
+        const std::wstring folder = FolderOf(path);
+        if (!folder.empty())
+            ::SetCurrentDirectoryW(folder.c_str());
+        ::ShellExecuteW(nullptr, L"open", path.c_str(),
+                        autostart.commandLine.empty() ? nullptr : autostart.commandLine.c_str(), nullptr,
+                        SW_SHOWNORMAL);
+    }
+}
+
+void CInstallerApp::OfferReboot()
+{
+    if (m_configuration && !m_configuration->IsAutostartDisabled())
+    {
+        for (size_t i = 0; i < m_configuration->GetAutostartCount(); ++i)
+        {
+            CAutostart autostart;
+            if (!m_configuration->GetAutostart(i, autostart))
+                continue;
+            std::wstring path;
+            CPackageEngine::GetComponentPath(autostart.productGuid, autostart.componentGuid, path);
+            CConfiguration::RegisterRunOnce(path, autostart.commandLine);
+        }
+    }
+    std::wstring question;
+    if (!m_resources || !m_resources->GetText(kTextRestartQuestion, question) || question.empty())
+        question = kRestartQuestion;
+    if (ShowAlert(question, MB_YESNO) != IDYES)
+        return;
+    if (m_restartWindows)
+        m_restartWindows();
+    else
+        RestartWindows();
+}
+
+void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
+{
+    if (downloadedSetup.empty())
+        return;
+    std::wstring merge;
+    if (m_extractor && !m_extractor->IsArchiveOpen() && m_configuration && !m_configuration->IsWorkingInPlace())
+        merge = GetInstallationCacheFolder() + L"Installer\\Configuration.icf";
+    const std::wstring parameters = DownloadRestartParameters(::GetCommandLineW(), merge);
+
+    std::wstring title;
+    if (!m_resources || !m_resources->GetText(kTextWindowTitle, title) || title.empty())
+        title = L"Installation";
+    std::wstring format;
+    if (!m_resources || !m_resources->GetText(kTextDownloadRestart, format) || format.empty())
+        format = kDownloadRestart;
+    ShowAlert(FormatWithArgument(format, title), MB_OK);
+
+    ::ShellExecuteW(nullptr, L"open", downloadedSetup.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    CloseWizard();
+}
