@@ -1,0 +1,197 @@
+#include "controls/Progressbar.h"
+
+#include "resources/Resources.h"
+#include "resources/SkinImage.h"
+
+#include <atomic>
+
+namespace
+{
+const wchar_t kClassName[] = L"progressbar";
+constexpr long kImageIds[] = {729, 730, 731, 788, 820};
+constexpr int kListBarRight = 350;
+std::atomic<bool> g_listWidthInEffect{false};
+
+void RegisterBarClass()
+{
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = &CWindow::RoutingProc;
+    windowClass.hInstance = Ui::Instance();
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    windowClass.lpszClassName = kClassName;
+    ::RegisterClassExW(&windowClass);
+}
+
+CSkinImage* LookUpImage(long id)
+{
+    CSkinImage* image = nullptr;
+    CResources* resources = Ui::Resources();
+    if (resources && resources->GetImage(id, &image) == ResourceResult::Success)
+        return image;
+    return nullptr;
+}
+
+// The composite when one was made, else the image itself.
+HBITMAP FacePlane(const CSkinImage* image)
+{
+    if (!image)
+        return nullptr;
+    HBITMAP composite = image->GetBitmap(CSkinImage::CompositePlane);
+    return composite ? composite : image->GetBitmap(CSkinImage::ColourPlane);
+}
+
+void Stretch(HDC dc, HDC source, HBITMAP face, const CSkinImage* image, int x, int y, int width, int height,
+             DWORD rop)
+{
+    if (!face || width <= 0 || height <= 0)
+        return;
+    const HGDIOBJ previous = ::SelectObject(source, face);
+    ::StretchBlt(dc, x, y, width, height, source, 0, 0, image->GetWidth(CSkinImage::ColourPlane),
+                 image->GetHeight(CSkinImage::ColourPlane), rop);
+    ::SelectObject(source, previous);
+}
+} // namespace
+
+void CProgressbar::SetListWidthInEffect() { g_listWidthInEffect = true; }
+
+CProgressbar::CProgressbar(CWindow* owner, int controlId)
+{
+    CSkinImage* background = LookUpImage(kImageIds[Background]);
+    const int width = background ? background->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int height = background ? background->GetHeight(CSkinImage::ColourPlane) : 0;
+    RegisterBarClass();
+    m_hwnd = ::CreateWindowExW(0, kClassName, L"progressbar", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+                               owner ? owner->Handle() : nullptr,
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Ui::Instance(), this);
+}
+
+CProgressbar::~CProgressbar()
+{
+    if (m_hwnd && ::IsWindow(m_hwnd))
+        ::DestroyWindow(m_hwnd);
+}
+
+void CProgressbar::SetRange(unsigned range, bool keepRatio)
+{
+    if (range == 0)
+    {
+        m_position = 0;
+        m_range = 0;
+        m_changed = true;
+        return;
+    }
+    if (m_range == 0)
+    {
+        m_range = range;
+        m_position = 0;
+        m_changed = true;
+        return;
+    }
+    if (range == m_range)
+        return;
+    const unsigned oldRange = m_range;
+    if (keepRatio)
+        m_position *= range / oldRange;
+    m_range = range;
+    // The position can only have grown with the range, so it stays inside it.
+    if (m_position > m_range)
+        m_position = m_range;
+    if (m_position * 100ull / oldRange != m_position * 100ull / range)
+        m_changed = true;
+}
+
+void CProgressbar::SetPos(unsigned position)
+{
+    if (position == m_position || m_range == 0 || position > m_range)
+        return;
+    const unsigned old = m_position;
+    m_position = position;
+    if (old * 100ull / m_range != position * 100ull / m_range)
+        m_changed = true;
+}
+
+bool CProgressbar::TakeChanged()
+{
+    const bool changed = m_changed;
+    m_changed = false;
+    return changed;
+}
+
+void CProgressbar::FetchImages()
+{
+    for (int slot = 0; slot < ImageSlotCount; ++slot)
+        m_images[slot] = LookUpImage(kImageIds[slot]);
+}
+
+void CProgressbar::Move(int x, int y)
+{
+    CWindow::Move(x, y);
+    FetchImages();
+    for (const CSkinImage* image : m_images)
+        if (!image)
+            return;
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    const CSkinImage* page = m_images[PageBackground];
+    const int offsetX = page->GetWidth(CSkinImage::ColourPlane) / 2 - (client.right - client.left) / 2;
+    const int offsetY = page->GetHeight(CSkinImage::ColourPlane) / 2 - (client.bottom - client.top) / 2;
+    for (ImageSlot slot : {Background, HighlightStart, Highlight, HighlightEnd})
+    {
+        m_images[slot]->SetBackground(page->GetBitmap(CSkinImage::ColourPlane));
+        m_images[slot]->Compose(offsetX, offsetY);
+    }
+}
+
+void CProgressbar::Paint(HDC dc, RECT client) const
+{
+    if (g_listWidthInEffect)
+        client.right = kListBarRight;
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    const CSkinImage* start = m_images[HighlightStart];
+    const int startWidth = start ? start->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int fill = m_range == 0 ? 0 : static_cast<int>(static_cast<long long>(m_position) * (width - startWidth) /
+                                                         static_cast<long long>(m_range));
+    const DWORD mirrored = Ui::RightToLeft() ? SRCCOPY | NOMIRRORBITMAP : SRCCOPY;
+
+    const HDC source = ::CreateCompatibleDC(dc);
+    if (!source)
+        return;
+    Stretch(dc, source, FacePlane(m_images[Background]), m_images[Background], client.left, client.top, width,
+            height, mirrored);
+    if (m_started)
+        Stretch(dc, source, FacePlane(start), start, client.left, client.top, startWidth, height, mirrored);
+    Stretch(dc, source, FacePlane(m_images[Highlight]), m_images[Highlight], client.left + startWidth, client.top,
+            fill, height, SRCCOPY);
+    const HBITMAP end = FacePlane(m_images[HighlightEnd]);
+    if (end && fill + startWidth == width)
+    {
+        const HGDIOBJ previous = ::SelectObject(source, end);
+        ::BitBlt(dc, client.right - startWidth, client.top, startWidth, height, source, 0, 0, mirrored);
+        ::SelectObject(source, previous);
+    }
+    ::DeleteDC(source);
+}
+
+LRESULT CProgressbar::WindowProc(UINT message, WPARAM, LPARAM)
+{
+    switch (message)
+    {
+    case WM_PAINT:
+    {
+        PAINTSTRUCT paint;
+        const HDC dc = ::BeginPaint(m_hwnd, &paint);
+        RECT client{};
+        ::GetClientRect(m_hwnd, &client);
+        Paint(dc, client);
+        ::EndPaint(m_hwnd, &paint);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return 1;
+    default:
+        return 0;
+    }
+}
