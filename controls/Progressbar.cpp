@@ -1,5 +1,6 @@
 #include "controls/Progressbar.h"
 
+#include "controls/SkinDrawing.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 
@@ -24,41 +25,13 @@ void RegisterBarClass()
     ::RegisterClassExW(&windowClass);
 }
 
-CSkinImage* LookUpImage(long id)
-{
-    CSkinImage* image = nullptr;
-    CResources* resources = Ui::Resources();
-    if (resources && resources->GetImage(id, &image) == ResourceResult::Success)
-        return image;
-    return nullptr;
-}
-
-// The composite when one was made, else the image itself.
-HBITMAP FacePlane(const CSkinImage* image)
-{
-    if (!image)
-        return nullptr;
-    HBITMAP composite = image->GetBitmap(CSkinImage::CompositePlane);
-    return composite ? composite : image->GetBitmap(CSkinImage::ColourPlane);
-}
-
-void Stretch(HDC dc, HDC source, HBITMAP face, const CSkinImage* image, int x, int y, int width, int height,
-             DWORD rop)
-{
-    if (!face || width <= 0 || height <= 0)
-        return;
-    const HGDIOBJ previous = ::SelectObject(source, face);
-    ::StretchBlt(dc, x, y, width, height, source, 0, 0, image->GetWidth(CSkinImage::ColourPlane),
-                 image->GetHeight(CSkinImage::ColourPlane), rop);
-    ::SelectObject(source, previous);
-}
 } // namespace
 
 void CProgressbar::SetListWidthInEffect() { g_listWidthInEffect = true; }
 
 CProgressbar::CProgressbar(CWindow* owner, int controlId)
 {
-    CSkinImage* background = LookUpImage(kImageIds[Background]);
+    CSkinImage* background = SkinDrawing::Image(Ui::Resources(), kImageIds[Background]);
     const int width = background ? background->GetWidth(CSkinImage::ColourPlane) : 0;
     const int height = background ? background->GetHeight(CSkinImage::ColourPlane) : 0;
     RegisterBarClass();
@@ -122,7 +95,7 @@ bool CProgressbar::TakeChanged()
 void CProgressbar::FetchImages()
 {
     for (int slot = 0; slot < ImageSlotCount; ++slot)
-        m_images[slot] = LookUpImage(kImageIds[slot]);
+        m_images[slot] = SkinDrawing::Image(Ui::Resources(), kImageIds[slot]);
 }
 
 void CProgressbar::Move(int x, int y)
@@ -156,23 +129,15 @@ void CProgressbar::Paint(HDC dc, RECT client) const
                                                          static_cast<long long>(m_range));
     const DWORD mirrored = Ui::RightToLeft() ? SRCCOPY | NOMIRRORBITMAP : SRCCOPY;
 
-    const HDC source = ::CreateCompatibleDC(dc);
-    if (!source)
-        return;
-    Stretch(dc, source, FacePlane(m_images[Background]), m_images[Background], client.left, client.top, width,
-            height, mirrored);
+    using SkinDrawing::Stretch;
+    Stretch(dc, m_images[Background], client.left, client.top, width, height, mirrored);
     if (m_started)
-        Stretch(dc, source, FacePlane(start), start, client.left, client.top, startWidth, height, mirrored);
-    Stretch(dc, source, FacePlane(m_images[Highlight]), m_images[Highlight], client.left + startWidth, client.top,
-            fill, height, SRCCOPY);
-    const HBITMAP end = FacePlane(m_images[HighlightEnd]);
+        Stretch(dc, start, client.left, client.top, startWidth, height, mirrored);
+    Stretch(dc, m_images[Highlight], client.left + startWidth, client.top, fill, height);
+    const CSkinImage* end = m_images[HighlightEnd];
     if (end && fill + startWidth == width)
-    {
-        const HGDIOBJ previous = ::SelectObject(source, end);
-        ::BitBlt(dc, client.right - startWidth, client.top, startWidth, height, source, 0, 0, mirrored);
-        ::SelectObject(source, previous);
-    }
-    ::DeleteDC(source);
+        SkinDrawing::StretchPart(dc, end, client.right - startWidth, client.top, startWidth, height,
+                                 RECT{0, 0, startWidth, height}, mirrored);
 }
 
 LRESULT CProgressbar::WindowProc(UINT message, WPARAM, LPARAM)

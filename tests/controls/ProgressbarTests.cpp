@@ -1,10 +1,6 @@
 #include "controls/Progressbar.h"
 
-#include "payload/PayloadExtractor.h"
-#include "payload/PayloadResult.h"
-#include "resources/Resources.h"
-#include "tests/resources/PngFixtures.h"
-#include "tests/support/TestFiles.h"
+#include "tests/controls/TestSkin.h"
 
 #include <gtest/gtest.h>
 
@@ -38,74 +34,35 @@ public:
     }
 };
 
-std::string SolidPng(int width, int height, std::uint8_t r, std::uint8_t g, std::uint8_t b)
-{
-    std::vector<std::uint8_t> samples;
-    for (int i = 0; i < width * height; ++i)
-        samples.insert(samples.end(), {r, g, b});
-    return EncodePng({width, height, PNG_COLOR_TYPE_RGB, 8, samples});
-}
-
-std::string Utf16Table(const std::wstring& text)
-{
-    std::string table("\xFF\xFE", 2);
-    for (wchar_t c : text)
-    {
-        table += static_cast<char>(c & 0xFF);
-        table += static_cast<char>(c >> 8);
-    }
-    return table;
-}
-
-// A skin whose bar images are plain colours: background grey, highlight
-// green, start cap blue (4 pixels wide), end cap red.
-class SkinnedBar : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        TestFiles::WriteSetupFile(
-            m_place / L"Setup.exe",
-            {{"Installer/Graphic/Skin.icf",
-              Utf16Table(L"729\tpage.png\r\n730\tback.png\r\n731\tfill.png\r\n788\tstart.png\r\n820\tend.png\r\n")},
-             {"Installer/Graphic/page.png", SolidPng(300, 100, 255, 255, 255)},
-             {"Installer/Graphic/back.png", SolidPng(200, 10, 128, 128, 128)},
-             {"Installer/Graphic/fill.png", SolidPng(8, 10, 0, 200, 0)},
-             {"Installer/Graphic/start.png", SolidPng(4, 10, 0, 0, 200)},
-             {"Installer/Graphic/end.png", SolidPng(4, 10, 200, 0, 0)}});
-        ASSERT_EQ(m_extractor.OpenPayloadFrom(m_place / L"Setup.exe", nullptr), PayloadResult::Success);
-        ASSERT_EQ(m_resources.LoadSkin(), ResourceResult::Success);
-        Ui::SetResources(&m_resources);
-    }
-    void TearDown() override { Ui::SetResources(nullptr); }
-
-    // Paints the bar into a 200 by 10 bitmap and returns the colour at x.
-    static std::vector<COLORREF> PaintedRow(const CProgressbar& bar)
-    {
-        const HDC screen = ::GetDC(nullptr);
-        const HDC dc = ::CreateCompatibleDC(screen);
-        const HBITMAP bitmap = ::CreateCompatibleBitmap(screen, 200, 10);
-        const HGDIOBJ previous = ::SelectObject(dc, bitmap);
-        bar.Paint(dc, RECT{0, 0, 200, 10});
-        std::vector<COLORREF> row;
-        for (int x = 0; x < 200; ++x)
-            row.push_back(::GetPixel(dc, x, 5));
-        ::SelectObject(dc, previous);
-        ::DeleteObject(bitmap);
-        ::DeleteDC(dc);
-        ::ReleaseDC(nullptr, screen);
-        return row;
-    }
-
-    TestFiles::CTempFolder m_place;
-    CPayloadExtractor m_extractor;
-    CResources m_resources{&m_extractor};
-};
-
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kGreen = RGB(0, 200, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
 constexpr COLORREF kRed = RGB(200, 0, 0);
+
+// Bar images in plain colours: background grey, highlight green, start cap
+// blue (4 pixels wide), end cap red.
+class SkinnedBar : public testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_skin.Ready()); }
+
+    // The colours of the middle row of the bar painted 200 pixels wide.
+    static std::vector<COLORREF> PaintedRow(const CProgressbar& bar)
+    {
+        CPaintTarget target(200, 10);
+        bar.Paint(target.Dc(), RECT{0, 0, 200, 10});
+        std::vector<COLORREF> row;
+        for (int x = 0; x < 200; ++x)
+            row.push_back(target.At(x, 5));
+        return row;
+    }
+
+    CTestSkin m_skin{{{729, 300, 100, RGB(255, 255, 255)},
+                      {730, 200, 10, kGrey},
+                      {731, 8, 10, kGreen},
+                      {788, 4, 10, kBlue},
+                      {820, 4, 10, kRed}}};
+};
 } // namespace
 
 TEST_F(SkinnedBar, RangeAndPositionTellWhenThePercentageChanges)

@@ -1,0 +1,105 @@
+#include "controls/StepIndicator.h"
+
+#include "controls/SkinDrawing.h"
+#include "resources/Resources.h"
+#include "resources/SkinImage.h"
+
+namespace
+{
+constexpr long kTextStepFormat = 40500;
+
+// Puts the step and the count in place of the first two "%s" of the format
+// (the language text); nothing else in it is interpreted.
+std::wstring FormatSteps(std::wstring format, int current, int count)
+{
+    for (int value : {current, count})
+    {
+        const size_t at = format.find(L"%s");
+        if (at == std::wstring::npos)
+            break;
+        format.replace(at, 2, std::to_wstring(value));
+    }
+    return format;
+}
+} // namespace
+
+CStepIndicator::CStepIndicator(CResources* resources) : m_resources(resources)
+{
+    m_page = SkinDrawing::Image(resources, 729);
+    m_bar = SkinDrawing::Image(resources, 737);
+    m_leftEnd = SkinDrawing::Image(resources, 794);
+    m_rightEnd = SkinDrawing::Image(resources, 795);
+    m_highlight = SkinDrawing::Image(resources, 744);
+    m_separator = SkinDrawing::Image(resources, 742);
+    if (m_bar && m_page)
+        m_bar->SetBackground(m_page->GetBitmap(CSkinImage::ColourPlane));
+}
+
+int CStepIndicator::Width() const { return m_bar ? m_bar->GetWidth(CSkinImage::ColourPlane) : 0; }
+
+std::wstring CStepIndicator::StepText() const
+{
+    std::wstring format;
+    if (!m_resources || !m_resources->GetText(kTextStepFormat, format) || format.empty())
+        return std::to_wstring(m_current) + L"/" + std::to_wstring(m_count);
+    return FormatSteps(format, m_current, m_count);
+}
+
+void CStepIndicator::Draw(HDC dc, int x, int y)
+{
+    using namespace SkinDrawing;
+    const int width = Width();
+    const int segment = m_count > 0 ? width / m_count : 0;
+
+    const std::wstring text = StepText();
+    RECT textRect{0, 0, 0, 0};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_CALCRECT | DT_SINGLELINE);
+    const int textWidth = textRect.right - textRect.left;
+    const int textHeight = textRect.bottom - textRect.top;
+    textRect = RECT{x + (width - textWidth) / 2, y, x + (width - textWidth) / 2 + textWidth, y + textHeight};
+    ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_SINGLELINE | DT_NOCLIP);
+
+    const int barLeft = x;
+    const int barTop = y + textHeight + 2;
+    if (m_bar)
+    {
+        m_bar->Compose(barLeft, barTop);
+        Copy(dc, m_bar, barLeft, barTop);
+    }
+    const HBITMAP page = m_page ? m_page->GetBitmap(CSkinImage::ColourPlane) : nullptr;
+    if (m_leftEnd && page)
+    {
+        m_leftEnd->SetBackground(page);
+        m_leftEnd->Compose(barLeft, barTop);
+        Copy(dc, m_leftEnd, barLeft, barTop);
+    }
+    const int leftEndWidth = m_leftEnd ? m_leftEnd->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int rightEndWidth = m_rightEnd ? m_rightEnd->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int highlightLeft = barLeft + leftEndWidth;
+    int highlightRight = highlightLeft;
+    if (m_current > 0)
+        highlightRight = m_current < m_count ? barLeft + m_current * segment : barLeft + m_count * segment - rightEndWidth;
+    if (m_highlight && page)
+    {
+        m_highlight->SetBackground(page);
+        m_highlight->Compose(highlightLeft, barTop);
+        Stretch(dc, m_highlight, highlightLeft, barTop, highlightRight - highlightLeft,
+                m_highlight->GetHeight(CSkinImage::ColourPlane));
+    }
+    if (m_rightEnd && page && m_current >= m_count)
+    {
+        m_rightEnd->SetBackground(page);
+        m_rightEnd->Compose(highlightRight, barTop);
+        Copy(dc, m_rightEnd, highlightRight, barTop);
+    }
+    if (m_separator && m_highlight)
+    {
+        m_separator->SetBackground(m_highlight->GetBitmap(CSkinImage::ColourPlane));
+        m_separator->Compose(0, 0);
+        const int separatorWidth = m_separator->GetWidth(CSkinImage::ColourPlane);
+        const int separatorHeight = m_separator->GetHeight(CSkinImage::ColourPlane) - 6;
+        for (int i = 1; i < m_count; ++i)
+            StretchPart(dc, m_separator, barLeft + i * segment, barTop + 3, separatorWidth, separatorHeight,
+                        RECT{0, 3, separatorWidth, 3 + separatorHeight});
+    }
+}

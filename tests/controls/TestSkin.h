@@ -1,0 +1,92 @@
+// A setup file whose skin consists of plain-coloured images, loaded into a
+// resource holder that the controls reach through Ui::Resources().
+#pragma once
+
+#include "payload/PayloadExtractor.h"
+#include "payload/PayloadResult.h"
+#include "resources/Resources.h"
+#include "tests/resources/PngFixtures.h"
+#include "tests/support/TestFiles.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+struct SolidImage
+{
+    long id;
+    int width, height;
+    COLORREF colour;
+};
+
+class CTestSkin
+{
+public:
+    explicit CTestSkin(const std::vector<SolidImage>& images)
+    {
+        std::wstring table;
+        std::vector<TestFiles::ArchiveEntry> entries;
+        for (const SolidImage& image : images)
+        {
+            const std::string name = std::to_string(image.id) + ".png";
+            table += std::to_wstring(image.id) + L"\t" + std::wstring(name.begin(), name.end()) + L"\r\n";
+            std::vector<std::uint8_t> samples;
+            for (int i = 0; i < image.width * image.height; ++i)
+                samples.insert(samples.end(), {GetRValue(image.colour), GetGValue(image.colour), GetBValue(image.colour)});
+            entries.push_back({"Installer/Graphic/" + name,
+                               EncodePng({image.width, image.height, PNG_COLOR_TYPE_RGB, 8, samples})});
+        }
+        std::string utf16("\xFF\xFE", 2);
+        for (wchar_t c : table)
+        {
+            utf16 += static_cast<char>(c & 0xFF);
+            utf16 += static_cast<char>(c >> 8);
+        }
+        entries.push_back({"Installer/Graphic/Skin.icf", utf16});
+        TestFiles::WriteSetupFile(m_place / L"Setup.exe", entries);
+        m_ready = m_extractor.OpenPayloadFrom(m_place / L"Setup.exe", nullptr) == PayloadResult::Success &&
+                  m_resources.LoadSkin() == ResourceResult::Success;
+        Ui::SetResources(&m_resources);
+    }
+    ~CTestSkin() { Ui::SetResources(nullptr); }
+
+    bool Ready() const { return m_ready; }
+    CResources* Resources() { return &m_resources; }
+
+private:
+    TestFiles::CTempFolder m_place;
+    CPayloadExtractor m_extractor;
+    CResources m_resources{&m_extractor};
+    bool m_ready = false;
+};
+
+// A bitmap to paint into, with the colour of any pixel to look at.
+class CPaintTarget
+{
+public:
+    CPaintTarget(int width, int height)
+    {
+        const HDC screen = ::GetDC(nullptr);
+        m_dc = ::CreateCompatibleDC(screen);
+        m_bitmap = ::CreateCompatibleBitmap(screen, width, height);
+        ::ReleaseDC(nullptr, screen);
+        m_previous = ::SelectObject(m_dc, m_bitmap);
+        const RECT all{0, 0, width, height};
+        ::FillRect(m_dc, &all, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+    }
+    ~CPaintTarget()
+    {
+        ::SelectObject(m_dc, m_previous);
+        ::DeleteObject(m_bitmap);
+        ::DeleteDC(m_dc);
+    }
+    HDC Dc() const { return m_dc; }
+    COLORREF At(int x, int y) const { return ::GetPixel(m_dc, x, y); }
+
+private:
+    HDC m_dc = nullptr;
+    HBITMAP m_bitmap = nullptr;
+    HGDIOBJ m_previous = nullptr;
+};
