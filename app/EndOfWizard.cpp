@@ -50,42 +50,43 @@ bool RestartWindows()
     return ::ExitWindowsEx(EWX_REBOOT, kRestartReason) != FALSE;
 }
 
+namespace
+{
+// Calls `use` with each autostart program's installed path and command line.
+// A component that is not installed gives an empty path, with which starting
+// or registering fails quietly.
+template <typename Use>
+void ForEachAutostartProgram(const CConfiguration& configuration, Use use)
+{
+    for (size_t i = 0; i < configuration.GetAutostartCount(); ++i)
+    {
+        CAutostart autostart;
+        if (!configuration.GetAutostart(i, autostart))
+            continue;
+        std::wstring path;
+        CPackageEngine::GetComponentPath(autostart.productGuid, autostart.componentGuid, path);
+        use(path, autostart.commandLine);
+    }
+}
+} // namespace
+
 void CInstallerApp::StartAutostartPrograms()
 {
     if (!m_configuration)
         return;
-    for (size_t i = 0; i < m_configuration->GetAutostartCount(); ++i)
-    {
-        CAutostart autostart;
-        if (!m_configuration->GetAutostart(i, autostart))
-            continue;
-        // A component that is not installed leaves the path empty and the
-        // start fails quietly.
-        std::wstring path;
-        CPackageEngine::GetComponentPath(autostart.productGuid, autostart.componentGuid, path);
+    ForEachAutostartProgram(*m_configuration, [](const std::wstring& path, const std::wstring& commandLine) {
         const std::wstring folder = FolderOf(path);
         if (!folder.empty())
             ::SetCurrentDirectoryW(folder.c_str());
-        ::ShellExecuteW(nullptr, L"open", path.c_str(),
-                        autostart.commandLine.empty() ? nullptr : autostart.commandLine.c_str(), nullptr,
+        ::ShellExecuteW(nullptr, L"open", path.c_str(), commandLine.empty() ? nullptr : commandLine.c_str(), nullptr,
                         SW_SHOWNORMAL);
-    }
+    });
 }
 
 void CInstallerApp::OfferReboot()
 {
     if (m_configuration && !m_configuration->IsAutostartDisabled())
-    {
-        for (size_t i = 0; i < m_configuration->GetAutostartCount(); ++i)
-        {
-            CAutostart autostart;
-            if (!m_configuration->GetAutostart(i, autostart))
-                continue;
-            std::wstring path;
-            CPackageEngine::GetComponentPath(autostart.productGuid, autostart.componentGuid, path);
-            CConfiguration::RegisterRunOnce(path, autostart.commandLine);
-        }
-    }
+        ForEachAutostartProgram(*m_configuration, &CConfiguration::RegisterRunOnce);
     std::wstring question;
     if (!m_resources || !m_resources->GetText(kTextRestartQuestion, question) || question.empty())
         question = kRestartQuestion;
