@@ -10,37 +10,6 @@
 
 namespace
 {
-constexpr wchar_t kOwnerClass[] = L"ButtonTestOwner";
-
-// A window for the buttons to sit on; it records their notifications.
-class CCommandRecorder : public CWindow
-{
-public:
-    CCommandRecorder()
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &CWindow::RoutingProc;
-        windowClass.hInstance = Ui::Instance();
-        windowClass.lpszClassName = kOwnerClass;
-        ::RegisterClassExW(&windowClass);
-        ::CreateWindowExW(0, kOwnerClass, L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
-                          Ui::Instance(), this);
-    }
-    ~CCommandRecorder() override
-    {
-        if (m_hwnd)
-            ::DestroyWindow(m_hwnd);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        if (message == WM_COMMAND)
-            commands.push_back(wParam);
-        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
-    }
-    std::vector<WPARAM> commands;
-};
-
 constexpr COLORREF kNormalFace = RGB(10, 10, 10);
 constexpr COLORREF kIcon = RGB(0, 200, 0);
 
@@ -71,7 +40,7 @@ TEST(BigButton, FollowsFocusMouseAndKeyboard)
 {
     CTestSkin skin = ButtonSkin();
     ASSERT_TRUE(skin.Ready());
-    CCommandRecorder owner;
+    CTestOwner owner;
     CBigButton button(&owner, 1012);
     button.Create(&owner, RECT{10, 10, 60, 60}, 1012, Ui::Instance(), L"");
     ASSERT_NE(button.Handle(), nullptr);
@@ -115,7 +84,7 @@ TEST(BigButton, GoingBackAndDisabling)
 {
     CTestSkin skin = ButtonSkin();
     ASSERT_TRUE(skin.Ready());
-    CCommandRecorder owner;
+    CTestOwner owner;
     CBigButton button(&owner, 7);
     button.Create(&owner, RECT{0, 0, 50, 50}, 7, Ui::Instance(), L"");
     button.SetState(CBigButton::Hovered);
@@ -144,7 +113,7 @@ TEST(BigButton, DrawsTheFaceWithTheIconInTheMiddle)
 {
     CTestSkin skin = ButtonSkin();
     ASSERT_TRUE(skin.Ready());
-    CCommandRecorder owner;
+    CTestOwner owner;
     CBigButton button(&owner, 7);
     button.Create(&owner, RECT{0, 0, 50, 50}, 7, Ui::Instance(), L"");
     button.SetIcon(724);
@@ -163,7 +132,7 @@ TEST(StyledButton, StyleSizesItAndFocusMakesItHot)
 {
     CTestSkin skin = ButtonSkin();
     ASSERT_TRUE(skin.Ready());
-    CCommandRecorder owner;
+    CTestOwner owner;
     CStyledButton button(&owner, 644);
     button.Create(&owner, RECT{100, 4, 110, 10}, 644, Ui::Instance(), L"");
     button.SetStyle(CStyledButton::PageClose);

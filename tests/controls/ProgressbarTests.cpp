@@ -8,32 +8,6 @@
 
 namespace
 {
-constexpr wchar_t kOwnerClass[] = L"ProgressbarTestOwner";
-
-class COwner : public CWindow
-{
-public:
-    COwner()
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &CWindow::RoutingProc;
-        windowClass.hInstance = Ui::Instance();
-        windowClass.lpszClassName = kOwnerClass;
-        ::RegisterClassExW(&windowClass);
-        ::CreateWindowExW(0, kOwnerClass, L"owner", WS_POPUP, 0, 0, 400, 100, nullptr, nullptr, Ui::Instance(), this);
-    }
-    ~COwner() override
-    {
-        if (m_hwnd)
-            ::DestroyWindow(m_hwnd);
-    }
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
-    }
-};
-
 constexpr COLORREF kGrey = RGB(128, 128, 128);
 constexpr COLORREF kGreen = RGB(0, 200, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 200);
@@ -67,7 +41,7 @@ protected:
 
 TEST_F(SkinnedBar, RangeAndPositionTellWhenThePercentageChanges)
 {
-    COwner owner;
+    CTestOwner owner;
     CProgressbar bar(&owner, 7);
     ASSERT_NE(bar.Handle(), nullptr);
     RECT client{};
@@ -114,7 +88,7 @@ TEST_F(SkinnedBar, RangeAndPositionTellWhenThePercentageChanges)
 
 TEST_F(SkinnedBar, PaintsTheFilledPartAndTheCaps)
 {
-    COwner owner;
+    CTestOwner owner;
     CProgressbar bar(&owner, 7);
     bar.Move(10, 10);
     bar.SetRange(196, false);

@@ -90,3 +90,32 @@ private:
     HBITMAP m_bitmap = nullptr;
     HGDIOBJ m_previous = nullptr;
 };
+
+// A window for controls to sit on; it records the commands they send.
+class CTestOwner : public CWindow
+{
+public:
+    CTestOwner()
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &CWindow::RoutingProc;
+        windowClass.hInstance = Ui::Instance();
+        windowClass.lpszClassName = L"ControlTestOwner";
+        ::RegisterClassExW(&windowClass);
+        ::CreateWindowExW(0, L"ControlTestOwner", L"owner", WS_POPUP | WS_VISIBLE, 0, 0, 400, 200, nullptr, nullptr,
+                          Ui::Instance(), this);
+    }
+    ~CTestOwner() override
+    {
+        if (m_hwnd)
+            ::DestroyWindow(m_hwnd);
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_COMMAND)
+            commands.push_back(wParam);
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+    std::vector<WPARAM> commands;
+};
