@@ -115,7 +115,7 @@ def test_the_message_is_a_real_message_box(medium):
     try:
         window = ""
         for _ in range(300):
-            found = subprocess.run(["xdotool", "search", "--name", "^Error$"], env=env,
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Error$"], env=env,
                                    capture_output=True, text=True)
             window = found.stdout.split()[0] if found.stdout.split() else ""
             if window:
@@ -123,8 +123,17 @@ def test_the_message_is_a_real_message_box(medium):
             time.sleep(0.1)
         assert window, "no message box appeared"
         assert launcher.poll() is None, "the launcher did not wait for the answer"
-        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=env, timeout=30)
-        assert launcher.wait(timeout=30) == 0
+        # The box may still be settling when first seen: press Return until it
+        # has been answered.
+        for _ in range(20):
+            try:
+                subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=env,
+                               capture_output=True, timeout=5)
+                launcher.wait(timeout=1)
+                break
+            except subprocess.TimeoutExpired:
+                continue
+        assert launcher.poll() == 0, "answering the message box did not end the launcher"
     finally:
         if launcher.poll() is None:
             launcher.kill()
