@@ -480,11 +480,7 @@ void CInstallerApp::OnRepairDone(WPARAM restart)
         RepairCurrentPackage();
         return;
     }
-    RunCommonActions(false);
-    if (m_progress)
-        m_progress->FinishProgress();
-    m_operationState = OperationState::Idle;
-    NextPage();
+    FinishMaintenanceRun();
 }
 
 void CInstallerApp::OnUninstallDone(WPARAM restart)
@@ -504,6 +500,13 @@ void CInstallerApp::OnUninstallDone(WPARAM restart)
         UninstallCurrentPackage();
         return;
     }
+    FinishMaintenanceRun();
+}
+
+// After the last package of a repair or uninstall run: the common programs
+// that follow the run, then the wizard moves on.
+void CInstallerApp::FinishMaintenanceRun()
+{
     RunCommonActions(false);
     if (m_progress)
         m_progress->FinishProgress();

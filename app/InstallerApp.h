@@ -127,6 +127,7 @@ private:
     void RunWorker();
     void RunInstallLoop();
     void FinishInstallRun();
+    void FinishMaintenanceRun();
     void StartCurrentPackage();
     void RepairCurrentPackage();
     void UninstallCurrentPackage();
