@@ -4,6 +4,7 @@
 #include "app/InstallerApp.h"
 
 #include "app/ExitCodes.h"
+#include "controls/StepIndicator.h"
 #include "resources/Fonts.h"
 
 namespace
@@ -131,6 +132,8 @@ bool CInstallerApp::PrepareRun()
         Fail();
         return false;
     }
+    m_steps = std::make_unique<CStepIndicator>(m_resources.get());
+    Wizard::SetSteps(m_steps.get());
     const bool languageLoaded = LoadLanguageFile(m_languages->Selected());
     m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
     if (!languageLoaded)

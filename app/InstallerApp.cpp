@@ -2,9 +2,12 @@
 
 #include "app/AppMessages.h"
 #include "app/ExitCodes.h"
+#include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
+#include "ui/AlertDialog.h"
+#include "ui/InstallerPage.h"
 
 namespace
 {
@@ -23,6 +26,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
         return;
     Ui::SetInstance(instance);
     Ui::SetApp(this);
+    Wizard::SetNavigator(this);
     m_extractor = std::make_unique<CPayloadExtractor>();
     m_resources = std::make_unique<CResources>(m_extractor.get());
     Ui::SetResources(m_resources.get());
@@ -80,6 +84,11 @@ CInstallerApp::~CInstallerApp()
             ::TerminateThread(m_worker.Get(), 1);
     }
     m_tempFolder.RestoreTempSetting();
+    while (!m_pages.empty())
+        m_pages.pop_back();
+    m_alert.reset();
+    Wizard::SetSteps(nullptr);
+    m_steps.reset();
     m_languages.reset();
     if (m_engine)
         m_engine->Stop();
@@ -92,6 +101,8 @@ CInstallerApp::~CInstallerApp()
     m_extractor.reset();
     if (m_hwnd && ::IsWindow(m_hwnd))
         ::DestroyWindow(m_hwnd);
+    if (Wizard::Navigator() == this)
+        Wizard::SetNavigator(nullptr);
     Ui::SetApp(nullptr);
 }
 
@@ -110,6 +121,7 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CLOSE:
+        DestroyPageWindows();
         ::DestroyWindow(m_hwnd);
         return 0;
     case WM_QUERYENDSESSION:
@@ -219,64 +231,6 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
-}
-
-void CInstallerApp::NextPage()
-{
-    // The wizard's pages come with the page set; past the last page (and
-    // without pages) the wizard ends.
-    m_refuseEndOfSession = false;
-    if (m_rebootRequired)
-    {
-        if (m_exitCode == ExitCode::Success)
-            m_exitCode = ExitCode::RestartRequired;
-        OfferReboot();
-    }
-    else if (m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair)
-    {
-        StartAutostartPrograms();
-    }
-    CloseWizard();
-}
-
-void CInstallerApp::CloseWizard()
-{
-    if (m_operationState == OperationState::Idle || m_operationState == OperationState::Closing)
-    {
-        if (m_hwnd)
-            ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
-        return;
-    }
-    CancelRun();
-    m_operationState = OperationState::Closing;
-    if (m_hwnd)
-        ::ShowWindow(m_hwnd, SW_HIDE);
-}
-
-void CInstallerApp::ShowInterruption()
-{
-    if (m_operationState == OperationState::Closing)
-    {
-        CloseWizard();
-        return;
-    }
-    m_operationState = OperationState::Idle;
-    // Without the interruption page the run has nowhere to go on: it ends.
-    CloseWizard();
-}
-
-int CInstallerApp::ShowAlert(const std::wstring& text, UINT style)
-{
-    if (!m_show[ShowE])
-        return 0;
-    if (m_alertResponder)
-        return m_alertResponder(text, style);
-    std::wstring title;
-    if (m_resources)
-        m_resources->GetText(40000, title);
-    // Until the skinned alert exists, a plain message box with the same
-    // text, title and buttons.
-    return ::MessageBoxW(m_hwnd, text.c_str(), title.c_str(), style);
 }
 
 std::wstring CInstallerApp::GetInstallationCacheFolder() const

@@ -13,6 +13,7 @@
 #include "payload/WorkingFolders.h"
 #include "resources/Resources.h"
 #include "ui/Window.h"
+#include "ui/Wizard.h"
 
 #include <atomic>
 #include <functional>
@@ -57,7 +58,11 @@ enum ShowFlag
     ShowS, ShowG, ShowE, ShowW, ShowL, ShowR, ShowM, ShowT, ShowP, ShowF, ShowI, ShowFlagCount
 };
 
-class CInstallerApp : public CWindow
+class CAlertDialog;
+class CInstallerPage;
+class CStepIndicator;
+
+class CInstallerApp : public CWindow, public IWizard
 {
 public:
     // With `fullConstruction` clear only the members are set up (tests).
@@ -74,11 +79,25 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
-    // Navigation and alerts.
-    void NextPage();
-    void CloseWizard();
-    int ShowAlert(const std::wstring& text, UINT style);
+    // Navigation over the page list (element 0 is the interruption page;
+    // the wizard starts on element 1) and alerts.
+    void NextPage() override;
+    void PreviousPage() override;
+    void RestartWizard() override;
+    void CloseWizard() override;
+    void ActivateLastPage() override;
+    bool TakeOverCancel() override;
     void ShowInterruption();
+    void SwitchToUpdate();
+    int ShowAlert(const std::wstring& text, UINT style);
+
+    // Adds a page at the end of the list and creates its window for a run
+    // mode; the page shown last is the last page window.
+    void AddPage(std::unique_ptr<CInstallerPage> page, int runMode);
+    CInstallerPage* CurrentPage() const;
+    size_t CurrentPageIndex() const { return m_currentPage; }
+    size_t PageCount() const { return m_pages.size(); }
+    CStepIndicator* Steps() const { return m_steps.get(); }
 
     // The end of the wizard, and the restart from a downloaded setup.
     void StartAutostartPrograms();
@@ -95,7 +114,7 @@ public:
 
     // The installation run.
     void StartRun(int mode);
-    void CancelRun();
+    void CancelRun() override;
     void CachePackages();
     bool CopySelf(std::wstring& folder, std::wstring& name, bool overwrite);
     std::wstring GetCacheRoot() const { return WorkingFolders::CacheRoot(); }
@@ -114,6 +133,11 @@ public:
     CPayloadExtractor* Extractor() const { return m_extractor.get(); }
 
 private:
+    // Navigation.
+    void SwitchPage(size_t from, size_t to);
+    void FinishWizard();
+    void DestroyPageWindows();
+
     // Start-up.
     void Fail();
     int ChooseRunModeFromOptions() const;
@@ -179,6 +203,12 @@ private:
     std::atomic<int> m_operationState{OperationState::Idle};
     bool m_refuseEndOfSession = false;
     int m_exitCode = 0;
+    std::vector<std::unique_ptr<CInstallerPage>> m_pages;
+    size_t m_currentPage = 0;
+    HWND m_lastPageWindow = nullptr;
+    std::unique_ptr<CStepIndicator> m_steps;
+    std::unique_ptr<CAlertDialog> m_alert;
+    bool m_switchedToUpdate = false;
     std::function<int(const std::wstring&, UINT)> m_alertResponder;
     std::function<void()> m_restartWindows;
 };

@@ -3,6 +3,7 @@
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
 #include "app/UniqueHandle.h"
+#include "ui/InstallerPage.h"
 
 #include <commctrl.h>
 #include <objbase.h>
@@ -72,7 +73,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     {
         if (got == -1)
             break;
-        if (::IsDialogMessageW(message.hwnd, &message))
+        // Tab, Enter and Escape move between the current page's buttons.
+        const CInstallerPage* page = app->CurrentPage();
+        const HWND dialog = page && page->Handle() ? page->Handle() : message.hwnd;
+        if (dialog && ::IsDialogMessageW(dialog, &message))
             continue;
         if (accelerators && ::TranslateAcceleratorW(message.hwnd, accelerators, &message))
             continue;

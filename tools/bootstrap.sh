@@ -101,6 +101,13 @@ create_wine_prefix() {
     wineserver -w || true
     [ -f "$WINEPREFIX/system.reg" ] || fail "wineboot did not create the Wine prefix"
   fi
+  # There is no window manager on the virtual display: windows Wine hands to
+  # one would wait two seconds for it each time they are hidden.
+  if ! grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" 2>/dev/null; then
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1 || true
+    wineserver -w || true
+    grep -q '"Managed"="N"' "$WINEPREFIX/user.reg" || fail "could not configure the Wine prefix"
+  fi
 }
 
 install_packages

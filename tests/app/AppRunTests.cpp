@@ -1,12 +1,15 @@
 // The application's real start-up and runs, on the sample product: this
 // program is packed with the sample payload, so the application object finds
 // the payload in it exactly as the setup program does. Runs are driven
-// through StartRun without pages, silently.
+// through StartRun, silently, with plain pages where the end of the wizard
+// matters.
 #include "app/EndOfWizard.h"
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
 #include "app/RegistryKey.h"
+#include "tests/app/RunLoop.h"
 #include "tests/support/TestFiles.h"
+#include "ui/InstallerPage.h"
 
 #include <gtest/gtest.h>
 #include <msi.h>
@@ -20,24 +23,6 @@ const wchar_t kDialerProduct[] = L"{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E13}";
 const wchar_t kProductKey[] = L"SOFTWARE\\Varda Networks\\Installer\\{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}";
 
 bool IsInstalled(const wchar_t* product) { return ::MsiQueryProductStateW(product) == INSTALLSTATE_DEFAULT; }
-
-// Pumps the thread's messages until the application's main window is gone.
-void RunUntilClosed(CInstallerApp& app, DWORD timeoutMs)
-{
-    const DWORD start = ::GetTickCount();
-    MSG message;
-    while (::IsWindow(app.MainWindow()) && ::GetTickCount() - start < timeoutMs)
-    {
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            if (message.message == WM_QUIT)
-                return;
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-    }
-}
 
 std::string ReadText(const std::wstring& path)
 {
@@ -255,8 +240,13 @@ void DeleteRunOnceValue(const wchar_t* name)
 TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
 {
     {
+        // The run goes on from the page shown first; its end moves past the
+        // last page.
         CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
+        app.AddPage(std::make_unique<CInstallerPage>(L"CInterruptionPage"), RunMode::Install);
+        app.AddPage(std::make_unique<CInstallerPage>(L"CProgressPage"), RunMode::Install);
+        app.NextPage();
         app.StartRun(RunMode::Install);
         RunUntilClosed(app, 240000);
         ASSERT_EQ(app.ExitCode(), ExitCode::Success);
@@ -319,6 +309,10 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
         ASSERT_EQ(app.GetRunMode(), RunMode::SameProduct);
+        app.AddPage(std::make_unique<CInstallerPage>(L"CInterruptionPage"), RunMode::Maintenance);
+        app.AddPage(std::make_unique<CInstallerPage>(L"InstallCompletePage"), RunMode::Maintenance);
+        app.NextPage();
+        ASSERT_TRUE(::IsWindow(app.MainWindow()));
         app.NextPage();
         RunUntilClosed(app, 10000);
         EXPECT_FALSE(ProductWindowAppears(3000)) << "a run on an installed product starts no program at its end";

@@ -1,0 +1,236 @@
+// The wizard's navigation over the page list, the alerts of the application
+// and the ways out of the setup program.
+#include "app/InstallerApp.h"
+
+#include "app/ExitCodes.h"
+#include "controls/StepIndicator.h"
+#include "engine/InstallerError.h"
+#include "ui/AlertDialog.h"
+#include "ui/InstallerPage.h"
+
+namespace
+{
+constexpr long kTextWindowTitle = 40000;
+constexpr long kTextProgramCancelled = 20288;
+constexpr size_t kInterruptionPage = 0;
+
+POINT TopLeft(const CInstallerPage* page)
+{
+    RECT rect{};
+    if (page && page->Handle())
+        ::GetWindowRect(page->Handle(), &rect);
+    return POINT{rect.left, rect.top};
+}
+} // namespace
+
+void CInstallerApp::AddPage(std::unique_ptr<CInstallerPage> page, int runMode)
+{
+    if (!page)
+        return;
+    page->CreatePage(m_hwnd, runMode);
+    if (page->Handle())
+        m_lastPageWindow = page->Handle();
+    m_pages.push_back(std::move(page));
+}
+
+CInstallerPage* CInstallerApp::CurrentPage() const
+{
+    return m_currentPage < m_pages.size() ? m_pages[m_currentPage].get() : nullptr;
+}
+
+void CInstallerApp::SwitchPage(size_t from, size_t to)
+{
+    CInstallerPage* old = from < m_pages.size() ? m_pages[from].get() : nullptr;
+    CInstallerPage* next = m_pages[to].get();
+    const POINT corner = TopLeft(old);
+    if (old && old->Handle())
+        next->Move(corner.x, corner.y);
+    next->ShowPage(0, 0);
+    if (old && old != next)
+        old->HidePage();
+}
+
+void CInstallerApp::NextPage()
+{
+    if (m_pages.empty())
+    {
+        CloseWizard();
+        return;
+    }
+    const size_t old = m_currentPage;
+    ++m_currentPage;
+    if (m_currentPage < m_pages.size())
+    {
+        if (m_steps)
+            m_steps->Next();
+        SwitchPage(old, m_currentPage);
+        return;
+    }
+    FinishWizard();
+}
+
+void CInstallerApp::FinishWizard()
+{
+    m_refuseEndOfSession = false;
+    if (m_rebootRequired)
+    {
+        if (m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::RestartRequired;
+        OfferReboot();
+    }
+    else if (m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair)
+    {
+        StartAutostartPrograms();
+    }
+    CloseWizard();
+}
+
+void CInstallerApp::PreviousPage()
+{
+    if (m_currentPage <= kInterruptionPage + 1 || m_currentPage > m_pages.size())
+    {
+        // Back from the first page leaves the setup.
+        CloseWizard();
+        return;
+    }
+    const size_t old = m_currentPage;
+    --m_currentPage;
+    if (m_steps)
+        m_steps->Previous();
+    SwitchPage(old, m_currentPage);
+}
+
+void CInstallerApp::RestartWizard()
+{
+    if (m_configuration)
+    {
+        m_configuration->RestorePackages();
+        if (m_engine)
+            m_engine->DetectInstalledStates(*m_configuration, true);
+    }
+    // Called from the interruption page, element 0, which is shown now.
+    m_currentPage = kInterruptionPage;
+    m_currentPackage = 0;
+    m_rebootRequired = false;
+    m_packagesLeftToCache = static_cast<long>(PackageCount());
+    m_cancelRequested = false;
+    if (m_progress)
+        m_progress->ResetProgress();
+    for (size_t i = 0; i < PackageCount(); ++i)
+    {
+        CPackage* package = PackageAt(i);
+        ::ResetEvent(package->startEvent.Get());
+        ::ResetEvent(package->doneEvent.Get());
+    }
+    m_restarted = true;
+    if (m_steps)
+        m_steps->Reset();
+    NextPage();
+}
+
+void CInstallerApp::ShowInterruption()
+{
+    if (m_operationState == OperationState::Closing)
+    {
+        CloseWizard();
+        return;
+    }
+    m_operationState = OperationState::Idle;
+    if (m_pages.empty())
+    {
+        // Without an interruption page the run has nowhere to go on.
+        CloseWizard();
+        return;
+    }
+    if (m_currentPage != kInterruptionPage)
+    {
+        SwitchPage(m_currentPage, kInterruptionPage);
+        m_currentPage = kInterruptionPage;
+    }
+}
+
+void CInstallerApp::CloseWizard()
+{
+    if (m_operationState == OperationState::Idle || m_operationState == OperationState::Closing)
+    {
+        if (m_hwnd)
+            ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    // A run is going on: cancel it; its end comes back here and closes.
+    CancelRun();
+    m_operationState = OperationState::Closing;
+    if (CInstallerPage* page = CurrentPage())
+        page->HidePage();
+    if (m_hwnd)
+        ::ShowWindow(m_hwnd, SW_HIDE);
+}
+
+void CInstallerApp::DestroyPageWindows()
+{
+    for (const auto& page : m_pages)
+        if (page->Handle() && ::IsWindow(page->Handle()))
+            ::DestroyWindow(page->Handle());
+}
+
+void CInstallerApp::ActivateLastPage()
+{
+    if (m_lastPageWindow && ::IsWindow(m_lastPageWindow))
+        ::SetActiveWindow(m_lastPageWindow);
+}
+
+bool CInstallerApp::TakeOverCancel()
+{
+    CPackage* package = PackageAt(m_currentPackage);
+    if (!(m_runMode & RunMode::Install) || !package || package->kind != PackageKind::External)
+        return false;
+    CancelRun();
+    std::wstring format;
+    if (m_resources)
+        m_resources->GetText(kTextProgramCancelled, format);
+    const std::wstring name = DisplayName(*package);
+    ShowAlert(FormatWithArgument(FormatWithArgument(format, name), name), MB_OK);
+    ShowInterruption();
+    return true;
+}
+
+void CInstallerApp::SwitchToUpdate()
+{
+    if (m_switchedToUpdate || m_pages.size() < 2)
+        return;
+    m_switchedToUpdate = true;
+    m_runMode = RunMode::Install;
+    std::unique_ptr<CInstallerPage> complete = std::move(m_pages.back());
+    m_pages.pop_back();
+    std::unique_ptr<CInstallerPage> progress = std::move(m_pages.back());
+    m_pages.pop_back();
+    if (m_resources && m_configuration && m_languages)
+        m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
+    CPackage* main = PackageAt(m_configuration ? m_configuration->GetMainPackageIndex() : 0);
+    if (main)
+        m_configuration->ReadTargetFolder(main->productCode, m_targetFolder);
+    for (auto* page : {&progress, &complete})
+    {
+        if ((*page)->Handle())
+            ::DestroyWindow((*page)->Handle());
+        AddPage(std::move(*page), RunMode::Install);
+    }
+    if (m_steps)
+        m_steps->SetCount(2);
+    for (const auto& page : m_pages)
+        page->RefreshFonts();
+}
+
+int CInstallerApp::ShowAlert(const std::wstring& text, UINT style)
+{
+    if (!m_show[ShowE])
+        return 0;
+    if (m_alertResponder)
+        return m_alertResponder(text, style);
+    std::wstring title;
+    if (m_resources)
+        m_resources->GetText(kTextWindowTitle, title);
+    if (!m_alert)
+        m_alert = std::make_unique<CAlertDialog>();
+    return m_alert->RunModal(m_hwnd, text, title, style);
+}

@@ -1,0 +1,260 @@
+#include "ui/AlertDialog.h"
+
+#include "tests/controls/TestSkin.h"
+#include "tests/ui/ModalDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+constexpr COLORREF kTop = RGB(30, 30, 90);
+constexpr COLORREF kMiddle = RGB(250, 250, 250);
+constexpr COLORREF kBottom = RGB(200, 200, 200);
+constexpr COLORREF kWarning = RGB(240, 160, 0);
+
+CTestSkin AlertSkin()
+{
+    return CTestSkin({{752, 350, 40, kTop},
+                      {751, 350, 4, kMiddle},
+                      {750, 350, 60, kBottom},
+                      {701, 24, 24, RGB(0, 120, 0)},
+                      {728, 40, 40, kWarning},
+                      {950, 50, 50, RGB(10, 10, 10)},
+                      {50010, 20, 16, RGB(120, 0, 0)}});
+}
+
+void Click(HWND button)
+{
+    ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    ::SendMessageW(button, WM_LBUTTONUP, 0, 0);
+}
+
+void Key(WPARAM key) { ::PostMessageW(::GetFocus(), WM_KEYDOWN, key, 0); }
+
+// The alert's own buttons (without the close button), left to right on the
+// screen.
+std::vector<HWND> AnswerButtons(HWND alert)
+{
+    std::vector<HWND> buttons;
+    for (HWND child = ::GetWindow(alert, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
+        if (::GetDlgCtrlID(child) != CAlertDialog::kCloseButtonId)
+            buttons.push_back(child);
+    std::sort(buttons.begin(), buttons.end(), [](HWND a, HWND b) {
+        RECT ra{}, rb{};
+        ::GetWindowRect(a, &ra);
+        ::GetWindowRect(b, &rb);
+        return ra.left < rb.left;
+    });
+    return buttons;
+}
+} // namespace
+
+TEST(AlertDialog, AnswersWithTheButtonThatEndedIt)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+
+    enum Action
+    {
+        ClickFirst,
+        ClickSecond,
+        ClickThird,
+        ClickClose,
+        Escape,
+        Enter,
+        EnterOnSecond,
+    };
+    struct Case
+    {
+        unsigned kind;
+        Action action;
+        size_t buttons;
+        int answer;
+    } cases[] = {
+        {MB_YESNO, ClickFirst, 2, IDYES},
+        {MB_YESNO, ClickSecond, 2, IDNO},
+        {MB_YESNO, ClickClose, 2, CAlertDialog::kCloseButtonId},
+        {MB_YESNO, Escape, 2, IDCANCEL},
+        {MB_YESNOCANCEL, EnterOnSecond, 3, IDNO},
+        {MB_OK, Enter, 1, IDOK},
+        {MB_OKCANCEL, ClickSecond, 2, IDCANCEL},
+        {MB_ABORTRETRYIGNORE, ClickThird, 3, IDIGNORE},
+        {MB_CANCELTRYCONTINUE, ClickSecond, 3, IDTRYAGAIN},
+        {MB_RETRYCANCEL, ClickClose, 0, CAlertDialog::kCloseButtonId}, // no button set of its own
+        {MB_RETRYCANCEL, Escape, 0, IDCANCEL},
+        {MB_ICONWARNING | MB_YESNO, ClickFirst, 2, IDYES}, // only the low four bits choose
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << " action " << c.action);
+        CAlertDialog alert;
+        size_t buttons = 99;
+        bool ownerDisabled = false;
+        WhenWindowShows(kAlertClassName, [&](HWND window) {
+            ownerDisabled = !::IsWindowEnabled(owner.Handle());
+            const std::vector<HWND> answers = AnswerButtons(window);
+            buttons = answers.size();
+            switch (c.action)
+            {
+            case ClickFirst:
+            case ClickSecond:
+            case ClickThird:
+                Click(answers.at(static_cast<size_t>(c.action - ClickFirst)));
+                break;
+            case ClickClose:
+                Click(::GetDlgItem(window, CAlertDialog::kCloseButtonId));
+                break;
+            case Escape:
+                Key(VK_ESCAPE);
+                break;
+            case Enter:
+                Key(VK_RETURN);
+                break;
+            case EnterOnSecond:
+                ::SetFocus(answers.at(1));
+                Key(VK_RETURN);
+                break;
+            }
+        });
+        EXPECT_EQ(alert.RunModal(owner.Handle(), L"Do you want to go on?", L"Orbilink", c.kind), c.answer);
+        EXPECT_EQ(buttons, c.buttons);
+        EXPECT_TRUE(ownerDisabled) << "the owner is disabled while the alert runs";
+        EXPECT_TRUE(::IsWindowEnabled(owner.Handle()));
+        EXPECT_EQ(::FindWindowW(kAlertClassName, nullptr), nullptr) << "the window is gone afterwards";
+    }
+}
+
+TEST(AlertDialog, StaysOpenOnAltF4AndGrowsWithItsText)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    CAlertDialog alert;
+
+    auto measure = [&](const std::wstring& text, RECT& window, std::vector<RECT>& buttons) {
+        WhenWindowShows(kAlertClassName, [&](HWND shown) {
+            ::SendMessageW(shown, WM_SYSCOMMAND, SC_CLOSE, 0);
+            ::SendMessageW(shown, WM_CLOSE, 0, 0);
+            EXPECT_TRUE(::IsWindowVisible(shown)) << "Alt+F4 leaves the alert open";
+            ::GetWindowRect(shown, &window);
+            for (HWND button : AnswerButtons(shown))
+            {
+                RECT rect{};
+                ::GetWindowRect(button, &rect);
+                buttons.push_back(rect);
+            }
+            Click(AnswerButtons(shown).front());
+        });
+        return alert.RunModal(owner.Handle(), text, L"Orbilink", MB_OKCANCEL);
+    };
+
+    RECT shortWindow{}, longWindow{};
+    std::vector<RECT> shortButtons, longButtons;
+    EXPECT_EQ(measure(L"Short.", shortWindow, shortButtons), IDOK);
+    std::wstring longText;
+    for (int i = 0; i < 30; ++i)
+        longText += L"A long message that needs many lines. ";
+    EXPECT_EQ(measure(longText, longWindow, longButtons), IDOK);
+
+    EXPECT_EQ(shortWindow.right - shortWindow.left, 350);
+    EXPECT_GT(longWindow.bottom - longWindow.top, shortWindow.bottom - shortWindow.top + 100);
+    ASSERT_EQ(longButtons.size(), 2u);
+    for (const RECT& button : longButtons)
+    {
+        EXPECT_EQ(button.bottom, longWindow.bottom - 2) << "the buttons stay on the bottom row";
+        EXPECT_EQ(button.bottom - button.top, 50);
+    }
+    EXPECT_EQ(longButtons[1].right, longWindow.left + 330);
+    EXPECT_EQ(longButtons[0].right, longWindow.left + 325 - 50);
+
+    // Centred over the owner (400 by 200 at the origin).
+    EXPECT_EQ(shortWindow.left, (400 - 350) / 2);
+    EXPECT_EQ(shortWindow.top, (200 - (shortWindow.bottom - shortWindow.top)) / 2);
+}
+
+TEST(AlertDialog, DrawsItsBackgroundIconAndText)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    CAlertDialog alert;
+    std::vector<COLORREF> seen;
+    int textPixels = 0;
+    WhenWindowShows(kAlertClassName, [&](HWND shown) {
+        ::UpdateWindow(shown);
+        HDC dc = ::GetDC(shown);
+        RECT client{};
+        ::GetClientRect(shown, &client);
+        seen = {::GetPixel(dc, 200, 5), ::GetPixel(dc, 40, 70), ::GetPixel(dc, 200, 85),
+                ::GetPixel(dc, 5, client.bottom - 5)};
+        for (int x = 78; x < 321; ++x)
+            for (int y = 54; y < 70; ++y)
+                textPixels += ::GetPixel(dc, x, y) == RGB(0, 0, 0);
+        ::ReleaseDC(shown, dc);
+        Click(AnswerButtons(shown).front());
+    });
+    alert.RunModal(owner.Handle(), L"Installation failed.", L"Orbilink", MB_OK);
+    ASSERT_EQ(seen.size(), 4u);
+    EXPECT_EQ(seen[0], kTop) << "caption band";
+    EXPECT_EQ(seen[1], kWarning) << "warning icon at (29, 54)";
+    EXPECT_EQ(seen[2], kMiddle) << "middle, stretched between top and bottom";
+    EXPECT_EQ(seen[3], kBottom) << "bottom band";
+    EXPECT_GT(textPixels, 20) << "the message is drawn in the text colour";
+}
+
+TEST(AlertDialog, RightToLeftMirrorsTheButtonRow)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    Ui::SetRightToLeft(true);
+    CAlertDialog alert;
+    std::vector<int> order;
+    WhenWindowShows(kAlertClassName, [&](HWND shown) {
+        for (HWND button : AnswerButtons(shown))
+            order.push_back(::GetDlgCtrlID(button));
+        Key(VK_ESCAPE);
+    });
+    const int answer = alert.RunModal(owner.Handle(), L"Go on?", L"Orbilink", MB_YESNOCANCEL);
+    Ui::SetRightToLeft(false);
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(order, (std::vector<int>{IDCANCEL, IDNO, IDYES})) << "Yes is the right-most button";
+}
+
+TEST(AlertDialog, EndsWhenClosedFromOutsideAndPassesOnAForeignQuit)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    CAlertDialog alert;
+
+    // A worker dismissing the question posts IDCANCEL to the alert.
+    WhenWindowShows(kAlertClassName, [](HWND shown) { ::PostMessageW(shown, WM_COMMAND, IDCANCEL, 0); });
+    EXPECT_EQ(alert.RunModal(owner.Handle(), L"Cancel?", L"Orbilink", MB_YESNO), IDCANCEL);
+
+    // Destroyed with its window: the loop ends instead of waiting forever.
+    WhenWindowShows(kAlertClassName, [](HWND shown) { ::DestroyWindow(shown); });
+    EXPECT_EQ(alert.RunModal(owner.Handle(), L"Gone?", L"Orbilink", MB_YESNO), IDCANCEL);
+
+    // The application quitting while the alert is open: the quit reaches
+    // the outer loop afterwards.
+    WhenWindowShows(kAlertClassName, [](HWND) { ::PostQuitMessage(7); });
+    EXPECT_EQ(alert.RunModal(owner.Handle(), L"Quit?", L"Orbilink", MB_YESNO), IDCANCEL);
+    MSG message{};
+    bool quit = false;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message == WM_QUIT)
+        {
+            quit = true;
+            EXPECT_EQ(message.wParam, 7u);
+        }
+    EXPECT_TRUE(quit);
+
+    // Without an owner window there is nothing to centre on or disable.
+    WhenWindowShows(kAlertClassName, [](HWND shown) { Click(AnswerButtons(shown).front()); });
+    EXPECT_EQ(alert.RunModal(nullptr, L"No owner", L"Orbilink", MB_OK), IDOK);
+}
