@@ -88,7 +88,8 @@ void CInstallerApp::OfferReboot()
     if (m_configuration && !m_configuration->IsAutostartDisabled())
         ForEachAutostartProgram(*m_configuration, &CConfiguration::RegisterRunOnce);
     std::wstring question;
-    if (!m_resources || !m_resources->GetText(kTextRestartQuestion, question) || question.empty())
+    if (!m_resources || m_resources->GetText(kTextRestartQuestion, question) != ResourceResult::Success ||
+        question.empty())
         question = kRestartQuestion;
     if (ShowAlert(question, MB_YESNO) != IDYES)
         return;
@@ -108,10 +109,11 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
     const std::wstring parameters = DownloadRestartParameters(::GetCommandLineW(), merge);
 
     std::wstring title;
-    if (!m_resources || !m_resources->GetText(kTextWindowTitle, title) || title.empty())
+    if (!m_resources || m_resources->GetText(kTextWindowTitle, title) != ResourceResult::Success || title.empty())
         title = L"Installation";
     std::wstring format;
-    if (!m_resources || !m_resources->GetText(kTextDownloadRestart, format) || format.empty())
+    if (!m_resources || m_resources->GetText(kTextDownloadRestart, format) != ResourceResult::Success ||
+        format.empty())
         format = kDownloadRestart;
     ShowAlert(FormatWithArgument(format, title), MB_OK);
 

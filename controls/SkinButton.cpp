@@ -128,7 +128,16 @@ void CSkinButton::PaintInto(HDC dc, int width, int height, bool keepUnmirrored)
                                  SRCCOPY | NOMIRRORBITMAP);
     else
         SkinDrawing::StretchPart(dc, m_face, 0, 0, width, height, RECT{0, 0, width, height});
-    if (m_icon)
+    if (!m_icon)
+        return;
+    // Icons keep their drawn direction too: a check mark or the left arrow
+    // the skin gives for right-to-left layout must not be turned round.
+    const int iconWidth = m_icon->GetWidth(CSkinImage::ColourPlane);
+    const int iconHeight = m_icon->GetHeight(CSkinImage::ColourPlane);
+    if (keepUnmirrored && Ui::RightToLeft())
+        SkinDrawing::StretchPart(dc, m_icon, iconX - 1, iconY, iconWidth, iconHeight,
+                                 RECT{0, 0, iconWidth, iconHeight}, SRCCOPY | NOMIRRORBITMAP);
+    else
         SkinDrawing::Copy(dc, m_icon, iconX, iconY);
 }
 

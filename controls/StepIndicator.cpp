@@ -40,7 +40,7 @@ int CStepIndicator::Width() const { return m_bar ? m_bar->GetWidth(CSkinImage::C
 std::wstring CStepIndicator::StepText() const
 {
     std::wstring format;
-    if (!m_resources || !m_resources->GetText(kTextStepFormat, format) || format.empty())
+    if (!m_resources || m_resources->GetText(kTextStepFormat, format) != ResourceResult::Success || format.empty())
         return std::to_wstring(m_current) + L"/" + std::to_wstring(m_count);
     return FormatSteps(format, m_current, m_count);
 }

@@ -169,6 +169,8 @@ void CAlertDialog::OnCreate()
         const RECT rect{lefts[i], top, lefts[i] + kButtonSize, top + kButtonSize};
         button->Create(this, rect, set[i].id, Ui::Instance(), L"");
         button->SetIcon(set[i].icon);
+        // The faces' rounded corners show the plain button band beneath.
+        button->SetParentBackground(m_bottom, false);
         std::wstring tooltip;
         if (resources)
             resources->GetText(set[i].tooltipText, tooltip);
@@ -189,24 +191,27 @@ void CAlertDialog::OnCreate()
 
 void CAlertDialog::BuildBackground(int width, int height)
 {
-    CWindowDC screen(m_hwnd);
-    m_background.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
-    CMemoryDC dc(screen.Get());
-    CSelectObject selected(dc.Get(), m_background.Get());
-    const RECT all{0, 0, width, height};
-    ::FillRect(dc.Get(), &all, ::GetSysColorBrush(COLOR_WINDOW));
+    {
+        CWindowDC screen(m_hwnd);
+        m_background.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
+        CMemoryDC dc(screen.Get());
+        CSelectObject selected(dc.Get(), m_background.Get());
+        const RECT all{0, 0, width, height};
+        ::FillRect(dc.Get(), &all, ::GetSysColorBrush(COLOR_WINDOW));
 
-    const int topHeight = ImageHeight(m_top);
-    const int bottomHeight = ImageHeight(m_bottom);
-    if (m_top)
-        SkinDrawing::Copy(dc.Get(), m_top, 0, 0);
-    if (m_bottom)
-        SkinDrawing::Stretch(dc.Get(), m_bottom, 0, height - bottomHeight, width, bottomHeight);
-    if (m_middle && height - bottomHeight > topHeight)
-        SkinDrawing::Stretch(dc.Get(), m_middle, 0, topHeight, ImageWidth(m_middle),
-                             height - bottomHeight - topHeight);
+        const int topHeight = ImageHeight(m_top);
+        const int bottomHeight = ImageHeight(m_bottom);
+        if (m_top)
+            SkinDrawing::Copy(dc.Get(), m_top, 0, 0);
+        if (m_bottom)
+            SkinDrawing::Stretch(dc.Get(), m_bottom, 0, height - bottomHeight, width, bottomHeight);
+        if (m_middle && height - bottomHeight > topHeight)
+            SkinDrawing::Stretch(dc.Get(), m_middle, 0, topHeight, ImageWidth(m_middle),
+                                 height - bottomHeight - topHeight);
+    }
 
-    // The icons are composed over what lies beneath them once per size.
+    // The icons are composed over what lies beneath them once per size,
+    // from the finished bitmap (no longer selected into a context).
     if (m_applicationIcon)
     {
         m_applicationIcon->SetBackground(m_background.Get());

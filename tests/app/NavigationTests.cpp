@@ -58,9 +58,10 @@ protected:
 TEST_F(WizardNavigation, StepsForwardAndBackAndClosesBeforeTheFirstPage)
 {
     EXPECT_EQ(Shown(), -1) << "pages are created hidden";
+    m_app->Steps()->SetCount(3);
     m_app->NextPage();
     EXPECT_EQ(Shown(), 1) << "the wizard starts on the page after the interruption page";
-    EXPECT_EQ(m_app->Steps()->Current(), 1);
+    EXPECT_EQ(m_app->Steps()->StepText(), L"Step 1/3") << "the language's step text";
 
     m_pages[1]->Move(222, 111);
     m_app->NextPage();

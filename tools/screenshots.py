@@ -1,0 +1,65 @@
+#!/usr/bin/env python3
+"""Takes screenshots of the wizard's parts with the sample setup's real skin
+on a virtual display: the alert in each kind, a page frame (left to right and
+right to left) and the push buttons in their states.
+
+    /usr/bin/python3 tools/screenshots.py [output folder]
+
+Needs the x64 build (bash tools/build.sh x64). Writes PNG files, default
+build/screens/."""
+import os
+import subprocess
+import sys
+import time
+from pathlib import Path
+
+from PIL import Image
+
+ROOT = Path(__file__).resolve().parent.parent
+BUILD = ROOT / "build" / "x64"
+PREVIEW = BUILD / "tests" / "ui" / "wizard_preview.exe"
+SETUP = BUILD / "sample" / "Setup.exe"
+
+SCENES = [
+    ("alert0", "eng", (465, 400, 815, 625)),
+    ("alert1", "eng", (465, 400, 815, 625)),
+    ("alert2", "eng", (465, 400, 815, 625)),
+    ("alert3", "eng", (465, 400, 815, 625)),
+    ("alert4", "eng", (465, 400, 815, 625)),
+    ("alert6", "eng", (465, 400, 815, 625)),
+    ("alert4", "ara", (465, 400, 815, 625)),
+    ("page", "eng", (335, 87, 946, 637)),
+    ("page", "ara", (335, 87, 946, 637)),
+    ("buttons", "eng", (335, 87, 946, 637)),
+]
+
+
+def wine_shell(command):
+    """Runs a shell command inside the project's Wine session on a virtual display."""
+    script = f". '{ROOT}/tools/wine-env.sh'; start_virtual_display; wine_start_session; {command}; " \
+             "wine_end_session; stop_virtual_display"
+    return subprocess.run(["bash", "-c", script], check=True)
+
+
+def main():
+    out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "screens")
+    out.mkdir(parents=True, exist_ok=True)
+    for program in (PREVIEW, SETUP):
+        if not program.exists():
+            sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
+    shots = []
+    for scene, language, box in SCENES:
+        name = f"{scene}-{language}"
+        raw = out / f"{name}-screen.png"
+        shots.append((raw, out / f"{name}.png", box))
+        wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > /tmp/preview.pid; sleep 4; "
+                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
+                   "kill $(cat /tmp/preview.pid) 2>/dev/null; wineserver -k; true)")
+    for raw, final, box in shots:
+        Image.open(raw).crop(box).save(final)
+        raw.unlink()
+        print(final)
+
+
+if __name__ == "__main__":
+    main()
