@@ -27,7 +27,7 @@ void RegisterBarClass()
 
 } // namespace
 
-void CProgressbar::SetListWidthInEffect() { g_listWidthInEffect = true; }
+void CProgressbar::SetListWidthInEffect(bool inEffect) { g_listWidthInEffect = inEffect; }
 
 CProgressbar::CProgressbar(CWindow* owner, int controlId)
 {

@@ -33,8 +33,9 @@ public:
     // Paints the bar into `dc` over the given client rectangle.
     void Paint(HDC dc, RECT client) const;
 
-    // Bars inside the package progress list are drawn 350 pixels wide.
-    static void SetListWidthInEffect();
+    // Bars inside the package progress list are drawn 350 pixels wide. The
+    // list sets this when it is made; tests of other bars clear it again.
+    static void SetListWidthInEffect(bool inEffect = true);
 
 private:
     enum ImageSlot

@@ -1,7 +1,10 @@
 #include "controls/SkinDrawing.h"
 
+#include "controls/Canvas.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
+
+#include <cstdlib>
 
 namespace SkinDrawing
 {
@@ -21,19 +24,45 @@ HBITMAP Face(const CSkinImage* image)
     return composite ? composite : image->GetBitmap(CSkinImage::ColourPlane);
 }
 
-void StretchPart(HDC dc, const CSkinImage* image, int x, int y, int width, int height, RECT source, DWORD rop)
+void StretchBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, RECT source, DWORD rop)
 {
-    const HBITMAP face = Face(image);
-    if (!face || width <= 0 || height <= 0 || source.right <= source.left || source.bottom <= source.top)
+    if (!bitmap || width <= 0 || height <= 0 || source.right <= source.left || source.bottom <= source.top)
         return;
-    const HDC sourceDc = ::CreateCompatibleDC(dc);
+    CMemoryDC sourceDc(dc);
     if (!sourceDc)
         return;
-    const HGDIOBJ previous = ::SelectObject(sourceDc, face);
-    ::StretchBlt(dc, x, y, width, height, sourceDc, source.left, source.top, source.right - source.left,
+    CSelectObject select(sourceDc.Get(), bitmap);
+    ::StretchBlt(dc, x, y, width, height, sourceDc.Get(), source.left, source.top, source.right - source.left,
                  source.bottom - source.top, rop);
-    ::SelectObject(sourceDc, previous);
-    ::DeleteDC(sourceDc);
+}
+
+void StretchPart(HDC dc, const CSkinImage* image, int x, int y, int width, int height, RECT source, DWORD rop)
+{
+    StretchBitmap(dc, Face(image), x, y, width, height, source, rop);
+}
+
+SIZE BitmapSize(HBITMAP bitmap)
+{
+    BITMAP description{};
+    if (!bitmap || !::GetObjectW(bitmap, sizeof description, &description))
+        return SIZE{0, 0};
+    return SIZE{description.bmWidth, std::abs(description.bmHeight)};
+}
+
+void StretchWhole(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, DWORD rop)
+{
+    const SIZE size = BitmapSize(bitmap);
+    StretchBitmap(dc, bitmap, x, y, width, height, RECT{0, 0, size.cx, size.cy}, rop);
+}
+
+CBitmap CopyOfBitmap(HBITMAP bitmap)
+{
+    const SIZE size = BitmapSize(bitmap);
+    CCanvas canvas(nullptr, size.cx, size.cy);
+    if (!canvas)
+        return CBitmap();
+    StretchWhole(canvas.Dc(), bitmap, 0, 0, size.cx, size.cy);
+    return canvas.TakeBitmap();
 }
 
 void Stretch(HDC dc, const CSkinImage* image, int x, int y, int width, int height, DWORD rop)

@@ -1,0 +1,14 @@
+#include "controls/ListColours.h"
+
+#include "config/Configuration.h"
+#include "ui/Window.h"
+
+ListColours CurrentListColours()
+{
+    if (const CConfiguration* configuration = Ui::Configuration())
+        return ListColours{configuration->GetListTextColor(), configuration->GetListSelectedTextColor(),
+                           configuration->GetListSelectedBackgroundColor(), configuration->GetListFlyBySelectedColor()};
+    const GeneralSettings defaults;
+    return ListColours{defaults.listTextColor, defaults.listSelectedTextColor, defaults.listSelectedBackgroundColor,
+                       defaults.listFlyBySelectedColor};
+}

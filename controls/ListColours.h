@@ -1,0 +1,15 @@
+// The colours of list texts and row highlights, from the configuration or,
+// without one, the configuration's defaults.
+#pragma once
+
+#include "app/Platform.h"
+
+struct ListColours
+{
+    COLORREF text;
+    COLORREF selectedText;
+    COLORREF selectedBackground;
+    COLORREF hoveredBackground;
+};
+
+ListColours CurrentListColours();
