@@ -29,7 +29,7 @@ std::vector<SolidImage> ComboSkin()
             {806, 224, 31, kFocusedMirrored}};
 }
 
-class ComboBoxTest : public testing::Test
+class ComboBoxTest : public CSharedSkinSuite<ComboSkin>
 {
 protected:
     void SetUp() override
@@ -57,21 +57,7 @@ protected:
         return target.At(200, 3);
     }
 
-    // One skin and one owner window for the whole suite: writing the skin and
-    // showing and destroying a window take a while.
-    static void SetUpTestSuite()
-    {
-        s_skin = std::make_unique<CTestSkin>(ComboSkin());
-        s_owner = std::make_unique<CTestOwner>();
-    }
-    static void TearDownTestSuite()
-    {
-        s_owner.reset();
-        s_skin.reset();
-    }
-    static inline std::unique_ptr<CTestSkin> s_skin;
-    static inline std::unique_ptr<CTestOwner> s_owner;
-    CTestOwner& owner = *s_owner;
+    CTestOwner& owner = *s_window;
     CComboBox combo;
 };
 } // namespace

@@ -97,7 +97,7 @@ std::vector<SolidImage> ProgressSkin()
             {970, 11, 10, RGB(200, 0, 100)}};
 }
 
-class ProgressListTest : public testing::Test
+class ProgressListTest : public CSharedSkinSuite<ProgressSkin, CFakePage>
 {
 protected:
     void SetUp() override
@@ -149,21 +149,7 @@ protected:
         throw std::runtime_error("no row");
     }
 
-    // One skin and one page for the whole suite: writing the skin and showing
-    // and destroying a window take a while.
-    static void SetUpTestSuite()
-    {
-        s_skin = std::make_unique<CTestSkin>(ProgressSkin());
-        s_page = std::make_unique<CFakePage>();
-    }
-    static void TearDownTestSuite()
-    {
-        s_page.reset();
-        s_skin.reset();
-    }
-    static inline std::unique_ptr<CTestSkin> s_skin;
-    static inline std::unique_ptr<CFakePage> s_page;
-    CFakePage& page = *s_page;
+    CFakePage& page = *s_window;
     std::unique_ptr<ReadConfig> m_read;
     std::unique_ptr<CProgressList> list;
 };

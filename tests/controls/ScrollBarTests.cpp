@@ -41,7 +41,7 @@ std::vector<SolidImage> ScrollSkin()
 }
 
 // An 11 by 200 bar on the test owner that reports to a recorder.
-class ScrollBarTest : public testing::Test
+class ScrollBarTest : public CSharedSkinSuite<ScrollSkin>
 {
 protected:
     void SetUp() override
@@ -81,21 +81,7 @@ protected:
         return column;
     }
 
-    // One skin and one owner window for the whole suite: writing the skin and
-    // showing and destroying a window take a while.
-    static void SetUpTestSuite()
-    {
-        s_skin = std::make_unique<CTestSkin>(ScrollSkin());
-        s_owner = std::make_unique<CTestOwner>();
-    }
-    static void TearDownTestSuite()
-    {
-        s_owner.reset();
-        s_skin.reset();
-    }
-    static inline std::unique_ptr<CTestSkin> s_skin;
-    static inline std::unique_ptr<CTestOwner> s_owner;
-    CTestOwner& owner = *s_owner;
+    CTestOwner& owner = *s_window;
     CMessageRecorder recorder{{WM_VSCROLL}};
     CScrollBar bar;
 };

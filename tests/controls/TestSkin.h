@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -118,4 +119,24 @@ public:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
     std::vector<WPARAM> commands;
+};
+
+// A suite whose tests share one skin and one window: writing the skin and
+// showing and destroying a window take a while.
+template <std::vector<SolidImage> (*Images)(), typename Window = CTestOwner>
+class CSharedSkinSuite : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_skin = std::make_unique<CTestSkin>(Images());
+        s_window = std::make_unique<Window>();
+    }
+    static void TearDownTestSuite()
+    {
+        s_window.reset();
+        s_skin.reset();
+    }
+    static inline std::unique_ptr<CTestSkin> s_skin;
+    static inline std::unique_ptr<Window> s_window;
 };
