@@ -113,8 +113,14 @@ public:
     void SetRestartAction(std::function<void()> action) { m_restartWindows = std::move(action); }
 
     // The installation run.
-    void StartRun(int mode);
+    void StartRun(int mode) override;
     void CancelRun() override;
+    void ChooseRunMode(int mode) override;
+    bool IsUpdateMode() const override { return m_updateMode; }
+    bool IsCancelling() const override;
+    std::wstring LicenceFile() override;
+    std::wstring PackageDisplayName(const CPackage& package) override { return DisplayName(package); }
+    LANGID InterfaceLanguage() const override { return Language(); }
     void CachePackages();
     bool CopySelf(std::wstring& folder, std::wstring& name, bool overwrite);
     std::wstring GetCacheRoot() const { return WorkingFolders::CacheRoot(); }
@@ -209,6 +215,7 @@ private:
     std::unique_ptr<CStepIndicator> m_steps;
     std::unique_ptr<CAlertDialog> m_alert;
     bool m_switchedToUpdate = false;
+    bool m_updateMode = false;
     std::function<int(const std::wstring&, UINT)> m_alertResponder;
     std::function<void()> m_restartWindows;
 };

@@ -194,12 +194,33 @@ bool CInstallerApp::TakeOverCancel()
     return true;
 }
 
+void CInstallerApp::ChooseRunMode(int mode)
+{
+    m_runMode = mode;
+    Wizard::SetRunMode(mode);
+}
+
+bool CInstallerApp::IsCancelling() const
+{
+    return m_operationState == OperationState::Cancelling || m_operationState == OperationState::Closing;
+}
+
+std::wstring CInstallerApp::LicenceFile()
+{
+    if (!m_languages)
+        return std::wstring();
+    std::wstring folder, name;
+    m_languages->PrepareLicenceFile(folder, name, true);
+    return folder + name;
+}
+
 void CInstallerApp::SwitchToUpdate()
 {
     if (m_switchedToUpdate || m_pages.size() < 2)
         return;
     m_switchedToUpdate = true;
-    m_runMode = RunMode::Install;
+    m_updateMode = true;
+    ChooseRunMode(RunMode::Install);
     std::unique_ptr<CInstallerPage> complete = std::move(m_pages.back());
     m_pages.pop_back();
     std::unique_ptr<CInstallerPage> progress = std::move(m_pages.back());

@@ -35,6 +35,7 @@ enum Image : long
     NextIconMirroredDisabled = 790,
     CancelIcon = 713,
     CancelIconDisabled = 789,
+    kOperatorLogo = 900,
 };
 
 enum Tooltip : long
@@ -44,14 +45,6 @@ enum Tooltip : long
     NextTooltip = 40506,
     MinimiseTooltip = 40522,
 };
-
-std::wstring Text(long id)
-{
-    std::wstring text;
-    if (Ui::Resources())
-        Ui::Resources()->GetText(id, text);
-    return text;
-}
 
 HFONT MakeFont(const FontState& fonts, LONG height, bool underline = false)
 {
@@ -74,6 +67,62 @@ CInstallerPage::~CInstallerPage()
 }
 
 std::wstring CInstallerPage::ApplicationName() { return Text(kApplicationNameText); }
+
+std::wstring CInstallerPage::Text(long id)
+{
+    std::wstring text;
+    if (Ui::Resources())
+        Ui::Resources()->GetText(id, text);
+    return text;
+}
+
+std::wstring CInstallerPage::NamedText(long id, int count)
+{
+    std::wstring text = Text(id);
+    const std::wstring name = ApplicationName();
+    size_t from = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        const size_t at = text.find(L"%s", from);
+        if (at == std::wstring::npos)
+            break;
+        text.replace(at, 2, name);
+        from = at + name.size();
+    }
+    return text;
+}
+
+RECT CInstallerPage::DrawBody(HDC dc, const std::wstring& text, HFONT font, int x, int y, int right, int bottom) const
+{
+    CSelectObject selected(dc, font);
+    RECT measured{x, y, right, y};
+    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    RECT drawn{x, y, right, bottom ? bottom : measured.bottom};
+    ::DrawTextW(dc, text.c_str(), -1, &drawn, DT_WORDBREAK | DT_NOPREFIX | (bottom ? 0 : DT_NOCLIP));
+    return measured;
+}
+
+void CInstallerPage::DrawComposed(HDC dc, long imageId, int x, int y) const
+{
+    CSkinImage* image = SkinDrawing::Image(Ui::Resources(), imageId);
+    if (!image)
+        return;
+    if (m_background)
+    {
+        image->SetBackground(m_background->GetBitmap(CSkinImage::ColourPlane));
+        image->Compose(x, y);
+    }
+    SkinDrawing::Copy(dc, image, x, y);
+}
+
+void CInstallerPage::DrawLogo(HDC dc) const
+{
+    CSkinImage* logo = SkinDrawing::Image(Ui::Resources(), kOperatorLogo);
+    if (!logo)
+        return;
+    const int width = logo->GetWidth(CSkinImage::ColourPlane);
+    DrawComposed(dc, kOperatorLogo, Width() / 2 - width / 2, Height() - 108);
+}
 
 int CInstallerPage::Width() const { return m_background ? m_background->GetWidth(CSkinImage::ColourPlane) : 0; }
 

@@ -83,6 +83,18 @@ protected:
     int Width() const;
     int Height() const;
     static std::wstring ApplicationName();
+    // A language text as it is, and with the application's name in place
+    // of its first `count` "%s".
+    static std::wstring Text(long id);
+    static std::wstring NamedText(long id, int count = 1);
+    // Draws a word-wrapped text from (x, y) up to `right` and answers the
+    // rectangle it took; a nonzero `bottom` clips it there.
+    RECT DrawBody(HDC dc, const std::wstring& text, HFONT font, int x, int y, int right, int bottom = 0) const;
+    // Draws a skin image composed over the page background at (x, y).
+    void DrawComposed(HDC dc, long imageId, int x, int y) const;
+    // The operator's logo centred above the button band, when the skin has one.
+    void DrawLogo(HDC dc) const;
+    const std::wstring& Title() const { return m_title; }
 
     CSkinImage* m_background = nullptr;
     CSkinImage* m_applicationIcon = nullptr;

@@ -4,6 +4,9 @@
 
 #include "app/Platform.h"
 
+#include <string>
+
+class CPackage;
 class CStepIndicator;
 
 // The application's navigation operations, as the pages call them.
@@ -20,6 +23,21 @@ public:
     // The application's own handling of cancel while a program package
     // runs; true when it took the cancel over.
     virtual bool TakeOverCancel() = 0;
+    // Starts an install (2), uninstall (4) or repair (8) run.
+    virtual void StartRun(int mode) = 0;
+    // The run mode of the application and of the pages from now on.
+    virtual void ChooseRunMode(int mode) = 0;
+    // True while the wizard updates an installed product.
+    virtual bool IsUpdateMode() const = 0;
+    // True while a run is being cancelled or the wizard is closing.
+    virtual bool IsCancelling() const = 0;
+    // The licence file of the chosen language, extracted into the cache;
+    // its full path.
+    virtual std::wstring LicenceFile() = 0;
+    // A package's name in the language of the run.
+    virtual std::wstring PackageDisplayName(const CPackage& package) = 0;
+    // The language of the user interface.
+    virtual LANGID InterfaceLanguage() const = 0;
 };
 
 namespace Wizard

@@ -6,6 +6,7 @@
 
 #include "tests/controls/TestSkin.h"
 #include "tests/ui/ModalDriver.h"
+#include "tests/ui/RecordingWizard.h"
 
 #include <gtest/gtest.h>
 
@@ -37,29 +38,6 @@ CTestSkin PageSkin()
                       {750, 350, 60, RGB(200, 200, 200)},
                       {50010, 20, 16, RGB(120, 0, 0)}});
 }
-
-// Records what the pages ask of the application.
-class CRecordingWizard : public IWizard
-{
-public:
-    CRecordingWizard() { Wizard::SetNavigator(this); }
-    ~CRecordingWizard() override { Wizard::SetNavigator(nullptr); }
-    void NextPage() override { calls.push_back("next"); }
-    void PreviousPage() override { calls.push_back("previous"); }
-    void RestartWizard() override { calls.push_back("restart"); }
-    void CancelRun() override { calls.push_back("cancel"); }
-    void CloseWizard() override { calls.push_back("close"); }
-    void ActivateLastPage() override { calls.push_back("activate"); }
-    bool TakeOverCancel() override { return false; }
-    std::string Calls() const
-    {
-        std::string all;
-        for (const std::string& call : calls)
-            all += (all.empty() ? "" : " ") + call;
-        return all;
-    }
-    std::vector<std::string> calls;
-};
 
 void Pump()
 {
