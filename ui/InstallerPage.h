@@ -24,6 +24,7 @@ public:
         Next = 100,
         Back = 101,
         Cancel = 102,
+        NothingToChoose = 103,
         CloseButton = 638,
         MinimiseButton = 640,
         NextButton = 660,

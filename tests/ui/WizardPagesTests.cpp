@@ -1,0 +1,255 @@
+// The maintenance, completion, interruption and progress pages: their
+// commands, unattended behaviour and buttons, against a recording wizard.
+#include "ui/InstallCompletePage.h"
+#include "ui/InterruptionPage.h"
+#include "ui/MaintenancePage.h"
+#include "ui/ProgressPage.h"
+
+#include "controls/BigButton.h"
+#include "controls/SkinDrawing.h"
+#include "ui/AlertDialog.h"
+#include "ui/Wizard.h"
+
+#include "tests/controls/TestSkin.h"
+#include "tests/ui/ModalDriver.h"
+#include "tests/ui/RecordingWizard.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int kInstall = 2;
+constexpr int kUninstall = 4;
+constexpr int kRepair = 8;
+constexpr int kMaintenance = 12;
+
+std::vector<SolidImage> PageImages()
+{
+    return {{729, 611, 550, RGB(250, 250, 250)},
+            {701, 24, 24, RGB(0, 120, 0)},
+            {950, 50, 50, RGB(10, 10, 10)},
+            {910, 50, 50, RGB(20, 20, 20)},
+            {916, 50, 50, RGB(30, 30, 30)},
+            {713, 10, 10, RGB(200, 0, 0)},
+            {722, 10, 10, RGB(0, 200, 0)},
+            {723, 10, 10, RGB(0, 0, 200)},
+            {727, 10, 10, RGB(0, 100, 200)},
+            {745, 18, 14, RGB(200, 0, 0)},
+            {50000, 18, 14, RGB(0, 0, 200)},
+            {752, 350, 40, RGB(30, 30, 90)},
+            {751, 350, 4, RGB(250, 250, 250)},
+            {750, 350, 60, RGB(200, 200, 200)}};
+}
+
+class WizardPages : public CSharedSkinSuite<PageImages>
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(s_skin->Ready()); }
+
+    void Pump()
+    {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+    }
+
+    static void Command(const CInstallerPage& page, WORD id, WORD code)
+    {
+        ::SendMessageW(page.Handle(), WM_COMMAND, MAKEWPARAM(id, code), 0);
+    }
+
+    // Answers the next alert with the button `answer`.
+    static void AnswerAlert(int answer)
+    {
+        WhenWindowShows(kAlertClassName, [answer](HWND alert) {
+            const HWND button = ::GetDlgItem(alert, answer);
+            ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+            ::SendMessageW(button, WM_LBUTTONUP, 0, 0);
+        });
+    }
+
+    CTestOwner& owner = *s_window;
+    CRecordingWizard wizard;
+};
+} // namespace
+
+TEST_F(WizardPages, TheMaintenancePageStartsTheChosenRun)
+{
+    struct Case
+    {
+        WORD command;
+        WORD code;
+        bool focusUninstall;
+        const char* calls;
+    } cases[] = {
+        {MaintenancePage::RepairButton, WM_LBUTTONUP, false, "mode 8 start 8 next"},
+        {MaintenancePage::UninstallButton, 0, false, "mode 4 start 4 next"},
+        {MaintenancePage::UninstallButton, 9, false, ""}, // not a button's notification
+        {IDOK, 0, true, "mode 4 start 4 next"},           // Enter on the focused choice
+        {CInstallerPage::Cancel, 0, false, "close"},
+        {CInstallerPage::CancelButton, WM_LBUTTONUP, false, "close"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.command << "/" << c.code);
+        wizard.calls.clear();
+        MaintenancePage page;
+        ASSERT_NE(page.CreatePage(owner.Handle(), kMaintenance), nullptr);
+        ASSERT_NE(page.RepairButtonControl(), nullptr);
+        EXPECT_EQ(page.NextButtonControl(), nullptr) << "no Next button outside install mode";
+        page.ShowPage(0, 0);
+        if (c.focusUninstall)
+            ::SetFocus(page.UninstallButtonControl()->Handle());
+        Command(page, c.command, c.code);
+        EXPECT_EQ(wizard.Calls(), c.calls);
+    }
+
+    // Unattended, the run mode chooses: repair when it has bit 8, else
+    // uninstall with bit 4, else nothing.
+    struct Unattended
+    {
+        int mode;
+        const char* calls;
+    } unattended[] = {{kMaintenance, "mode 8 start 8 next"}, {kUninstall, "mode 4 start 4 next"}, {kInstall, ""}};
+    for (const Unattended& c : unattended)
+    {
+        SCOPED_TRACE(c.mode);
+        wizard.calls.clear();
+        MaintenancePage page;
+        page.CreatePage(owner.Handle(), c.mode);
+        page.SetUnattended();
+        page.ShowPage(0, 0);
+        Pump();
+        EXPECT_EQ(wizard.Calls(), c.calls);
+    }
+
+    MaintenancePage page;
+    page.CreatePage(owner.Handle(), kMaintenance);
+    page.DisableCancel();
+    EXPECT_EQ(page.RepairButtonControl()->GetState(), CBigButton::Disabled);
+    EXPECT_EQ(page.UninstallButtonControl()->GetState(), CBigButton::Disabled);
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Disabled);
+    page.EnableCancel();
+    EXPECT_EQ(page.UninstallButtonControl()->GetState(), CBigButton::Normal);
+}
+
+TEST_F(WizardPages, TheCompletionPageClosesOrFinishes)
+{
+    CSkinImage* okIcon = SkinDrawing::Image(s_skin->Resources(), 722);
+    CSkinImage* cancelIcon = SkinDrawing::Image(s_skin->Resources(), 713);
+    struct Case
+    {
+        int mode;
+        CSkinImage* icon;
+        const char* onCancel;
+    } cases[] = {
+        {kInstall, cancelIcon, "close"},
+        {kRepair, okIcon, "next"}, // after maintenance the button reads OK and finishes the wizard
+        {kUninstall, okIcon, "next"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        wizard.calls.clear();
+        InstallCompletePage page;
+        ASSERT_NE(page.CreatePage(owner.Handle(), c.mode), nullptr);
+        EXPECT_EQ(page.CancelButtonControl()->Icon(), c.icon);
+        Command(page, CInstallerPage::Cancel, 0);
+        EXPECT_EQ(wizard.Calls(), c.onCancel);
+        wizard.calls.clear();
+        Command(page, CInstallerPage::CancelButton, WM_LBUTTONUP);
+        EXPECT_EQ(wizard.Calls(), "close") << "a click on the close button closes";
+    }
+}
+
+TEST_F(WizardPages, TheInterruptionPageStartsAgainOrCloses)
+{
+    struct Case
+    {
+        WORD command;
+        const char* calls;
+    } cases[] = {{CInstallerPage::Next, "restart"},
+                 {CInstallerPage::Cancel, "close"},
+                 {CInstallerPage::NothingToChoose, "close"},
+                 {CInstallerPage::CloseButton, "close"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.command);
+        wizard.calls.clear();
+        CInterruptionPage page;
+        ASSERT_NE(page.CreatePage(owner.Handle(), kInstall), nullptr);
+        Command(page, c.command, 0);
+        EXPECT_EQ(wizard.Calls(), c.calls);
+    }
+
+    // Shown unattended it closes the wizard, and showing clears the hourglass.
+    wizard.calls.clear();
+    CInterruptionPage page;
+    page.CreatePage(owner.Handle(), kInstall);
+    page.SetBusy(true);
+    page.SetUnattended();
+    page.ShowPage(0, 0);
+    EXPECT_FALSE(page.IsBusy());
+    Pump();
+    EXPECT_EQ(wizard.Calls(), "close");
+}
+
+TEST_F(WizardPages, TheProgressPageOffersCancellingOnlyWhileAPackageRuns)
+{
+    CProgressPage page;
+    ASSERT_NE(page.CreatePage(owner.Handle(), kInstall), nullptr);
+    ASSERT_NE(page.List(), nullptr);
+    page.ShowPage(0, 0);
+    ::SendMessageW(page.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Disabled) << "until the first package begins";
+
+    page.SetPackageCount(3);
+    EXPECT_EQ(page.CurrentPackage(), -1);
+    page.BeginPackage(0, 3, L"Orbilink");
+    EXPECT_EQ(page.CurrentPackage(), 0);
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal);
+
+    // The application may take the cancel over (a program package runs).
+    wizard.takeOverCancel = true;
+    Command(page, CInstallerPage::Cancel, 0);
+    EXPECT_EQ(wizard.Calls(), "take over");
+
+    // Otherwise the question: No goes on, Yes cancels and shows the hourglass.
+    wizard.takeOverCancel = false;
+    wizard.calls.clear();
+    AnswerAlert(IDNO);
+    Command(page, CInstallerPage::Cancel, 0);
+    EXPECT_EQ(wizard.Calls(), "take over");
+    EXPECT_FALSE(page.IsBusy());
+
+    wizard.calls.clear();
+    AnswerAlert(IDYES);
+    Command(page, CInstallerPage::CloseButton, 0);
+    EXPECT_EQ(wizard.Calls(), "take over cancel");
+    EXPECT_TRUE(page.IsBusy());
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Disabled);
+
+    // Starting again: a fresh list, no hourglass, cancelling offered again.
+    page.ResetProgress();
+    EXPECT_FALSE(page.IsBusy());
+    EXPECT_EQ(page.CurrentPackage(), -1);
+    EXPECT_NE(page.List(), nullptr);
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal);
+}
+
+TEST_F(WizardPages, TheEndOfTheRunClosesAnOpenCancelQuestion)
+{
+    CProgressPage page;
+    page.CreatePage(owner.Handle(), kInstall);
+    page.ShowPage(0, 0);
+    page.BeginPackage(0, 1, L"Orbilink");
+    // The run ends while the user still looks at the question: it closes as
+    // if answered No and nothing is cancelled.
+    WhenWindowShows(kAlertClassName, [&page](HWND) { page.FinishProgress(); });
+    Command(page, CInstallerPage::Cancel, 0);
+    EXPECT_EQ(wizard.Calls(), "take over");
+    EXPECT_FALSE(page.IsBusy());
+}
