@@ -5,7 +5,9 @@
 
 #include "app/ExitCodes.h"
 #include "controls/StepIndicator.h"
+#include "engine/InstallerError.h"
 #include "resources/Fonts.h"
+#include "ui/LanguageDialog.h"
 
 namespace
 {
@@ -13,8 +15,26 @@ constexpr wchar_t kInitializationFailed[] = L"Initializing failed. Cannot procee
 constexpr long kTextApplicationName = 40000;
 constexpr long kTextNotAdministrator = 40608;
 constexpr long kTextNewerInstalled = 40610;
+constexpr long kTextLanguageQuestion = 40800;
 // Run-mode bits.
 constexpr int kMaintenanceBits = 4 | 8 | 16;
+
+// The language the user confirms in the language dialog over `owner`; 0
+// when the dialog ends any other way.
+LANGID AskForLanguage(const CConfiguration& configuration, const CResources& resources, LANGID current, HWND owner)
+{
+    wchar_t title[256] = {};
+    if (owner)
+        ::GetWindowTextW(owner, title, 256);
+    std::wstring question;
+    resources.GetText(kTextLanguageQuestion, question);
+    CLanguageDialog dialog(configuration, current, ProcessFonts().useSystemFont);
+    const int answer = dialog.RunModal(owner, FormatWithArgument(question, title), title);
+    std::wstring name;
+    LANGID chosen = 0;
+    dialog.GetSelection(name, chosen);
+    return answer == CLanguageDialog::kConfirmed ? chosen : 0;
+}
 } // namespace
 
 int CInstallerApp::ChooseRunModeFromOptions() const
@@ -63,9 +83,12 @@ bool CInstallerApp::ChooseInstallLanguage()
         chosen = static_cast<LANGID>(languages.front());
     else if (languages.size() > 1)
     {
-        if (m_configuration->GetLanguageOverride(requested) && LoadLanguageFile(static_cast<LANGID>(requested)))
+        const bool languageGiven = m_configuration->GetLanguageOverride(requested);
+        if (m_show[ShowG] && !languageGiven)
+            chosen = AskForLanguage(*m_configuration, *m_resources, m_languages->Selected(), m_hwnd);
+        if (chosen == 0 && languageGiven && LoadLanguageFile(static_cast<LANGID>(requested)))
             chosen = static_cast<LANGID>(requested);
-        else
+        if (chosen == 0) // chosen automatically, also when the dialog was not confirmed
             chosen = m_languages->SelectLanguage(m_runMode);
     }
     if (chosen == 0)
@@ -208,17 +231,25 @@ int CInstallerApp::Initialize()
 {
     if (!PrepareRun())
         return 0;
-    // A forced repair runs at once; other runs wait for their pages.
-    if (m_configuration->IsForceRepair())
+    BuildPages(m_runMode);
+    if (m_pages.empty())
     {
-        m_runMode = RunMode::Install;
-        StartRun(RunMode::Install);
+        if (m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::NothingToDo;
+        CloseWizard();
         return 0;
     }
-    // The wizard's pages come with the page set; without them there is
-    // nothing to show.
-    if (m_exitCode == ExitCode::Success)
-        m_exitCode = ExitCode::NothingToDo;
-    CloseWizard();
+    NextPage();
+    if (m_configuration->IsForceRepair())
+    {
+        // A forced repair installs again at once.
+        m_runMode = RunMode::Install;
+        StartRun(RunMode::Install);
+    }
+    else if (m_updateMode)
+    {
+        // The update page set has no page to start from: it starts by itself.
+        StartRun(RunMode::Install);
+    }
     return 0;
 }

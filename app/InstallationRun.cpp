@@ -511,6 +511,7 @@ void CInstallerApp::FinishMaintenanceRun()
     if (m_progress)
         m_progress->FinishProgress();
     m_operationState = OperationState::Idle;
+    m_runSucceeded = true;
     NextPage();
 }
 

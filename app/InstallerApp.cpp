@@ -226,6 +226,7 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_progress)
             m_progress->FinishProgress();
         m_operationState = OperationState::Idle;
+        m_runSucceeded = true;
         NextPage();
         return 0;
     default:

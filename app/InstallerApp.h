@@ -116,6 +116,7 @@ public:
     void StartRun(int mode) override;
     void CancelRun() override;
     void ChooseRunMode(int mode) override;
+    void CloseBlocked() override;
     bool IsUpdateMode() const override { return m_updateMode; }
     bool IsCancelling() const override;
     std::wstring LicenceFile() override;
@@ -139,7 +140,9 @@ public:
     CPayloadExtractor* Extractor() const { return m_extractor.get(); }
 
 private:
-    // Navigation.
+    // The page set and navigation.
+    void BuildPages(int runMode);
+    void AddProgressPage(int runMode, bool unattended);
     void SwitchPage(size_t from, size_t to);
     void FinishWizard();
     void DestroyPageWindows();
@@ -216,6 +219,7 @@ private:
     std::unique_ptr<CAlertDialog> m_alert;
     bool m_switchedToUpdate = false;
     bool m_updateMode = false;
+    bool m_runSucceeded = false; // a run ended without failing or being cancelled
     std::function<int(const std::wstring&, UINT)> m_alertResponder;
     std::function<void()> m_restartWindows;
 };

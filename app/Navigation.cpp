@@ -76,9 +76,12 @@ void CInstallerApp::FinishWizard()
     {
         if (m_exitCode == ExitCode::Success)
             m_exitCode = ExitCode::RestartRequired;
-        OfferReboot();
+        // A silent run leaves the restart to whoever started it; the exit
+        // code says that one is due.
+        if (!m_silent)
+            OfferReboot();
     }
-    else if (m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair)
+    else if ((m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair) && !m_silent)
     {
         StartAutostartPrograms();
     }
@@ -153,6 +156,9 @@ void CInstallerApp::CloseWizard()
 {
     if (m_operationState == OperationState::Idle || m_operationState == OperationState::Closing)
     {
+        // Leaving the wizard before any run finished is a cancel.
+        if (!m_pages.empty() && !m_runSucceeded && m_exitCode == ExitCode::Success)
+            m_exitCode = ExitCode::Cancelled;
         if (m_hwnd)
             ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
         return;
@@ -198,6 +204,13 @@ void CInstallerApp::ChooseRunMode(int mode)
 {
     m_runMode = mode;
     Wizard::SetRunMode(mode);
+}
+
+void CInstallerApp::CloseBlocked()
+{
+    if (m_exitCode == ExitCode::Success)
+        m_exitCode = ExitCode::Blocked;
+    CloseWizard();
 }
 
 bool CInstallerApp::IsCancelling() const

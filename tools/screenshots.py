@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Takes screenshots of the wizard's parts with the sample setup's real skin
 on a virtual display: the alert in each kind, a page frame (left to right and
-right to left) and the push buttons in their states.
+right to left), the push buttons in their states, the licence page with
+and without its licence dialog, and the language dialog.
 
     /usr/bin/python3 tools/screenshots.py [output folder]
 
@@ -31,6 +32,10 @@ SCENES = [
     ("page", "eng", (335, 87, 946, 637)),
     ("page", "ara", (335, 87, 946, 637)),
     ("buttons", "eng", (335, 87, 946, 637)),
+    ("licence", "eng", (335, 87, 946, 637)),
+    ("licence-dialog", "eng", (335, 87, 946, 637)),
+    ("language", "eng", (465, 397, 815, 626)),
+    ("language", "ara", (465, 397, 815, 626)),
 ]
 
 

@@ -11,44 +11,15 @@
 
 namespace
 {
-constexpr int kWidth = 350;
 constexpr int kTextLeft = 78;
 constexpr int kTextRight = 321;
 constexpr int kTextTop = 54;
 constexpr int kHeightBelowText = 90;
-constexpr int kCaptionBand = 33;
-constexpr int kCaptionRight = 293;
 constexpr int kButtonSize = 50;
 constexpr int kButtonBottomGap = 2;
-constexpr POINT kApplicationIconAt{5, 5};
 constexpr POINT kWarningIconAt{29, 54};
-constexpr int kAccelerators = 109;
 constexpr long kCloseTooltip = 40502;
-
-enum Image : long
-{
-    BackgroundBottom = 750,
-    BackgroundMiddle = 751,
-    BackgroundTop = 752,
-    ApplicationIcon = 701,
-    WarningIcon = 728,
-};
-
-int ImageWidth(const CSkinImage* image) { return image ? image->GetWidth(CSkinImage::ColourPlane) : 0; }
-int ImageHeight(const CSkinImage* image) { return image ? image->GetHeight(CSkinImage::ColourPlane) : 0; }
-
-void RegisterAlertClass()
-{
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = &CWindow::RoutingProc;
-    windowClass.hInstance = Ui::Instance();
-    windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    windowClass.lpszClassName = kAlertClassName;
-    ::RegisterClassExW(&windowClass); // already registered by an earlier alert: fine
-}
+constexpr long kWarningIcon = 728;
 } // namespace
 
 CAlertDialog::CAlertDialog() { CreateFonts(); }
@@ -72,7 +43,7 @@ void CAlertDialog::CreateFonts()
 
 int CAlertDialog::RunModal(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned kind)
 {
-    RegisterAlertClass();
+    CDialogFrame::RegisterPopupClass(kAlertClassName);
     // The language, and with it the font, may have been chosen after this
     // object was made.
     CreateFonts();
@@ -80,64 +51,20 @@ int CAlertDialog::RunModal(HWND owner, const std::wstring& text, const std::wstr
     m_caption = caption;
     m_kind = kind;
     m_result = IDCANCEL;
-    m_ended = false;
 
-    m_textRect = RECT{kTextLeft, 0, kTextRight, 0};
-    {
-        CMemoryDC measure;
-        CSelectObject font(measure.Get(), m_bodyFont.Get());
-        ::DrawTextW(measure.Get(), m_text.c_str(), -1, &m_textRect, DT_WORDBREAK | DT_CALCRECT);
-    }
+    m_textRect = CDialogFrame::MeasureText(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
     ::OffsetRect(&m_textRect, 0, kTextTop);
     const int height = m_textRect.bottom + kHeightBelowText;
-
-    RECT ownerRect{};
-    if (owner)
-        ::GetWindowRect(owner, &ownerRect);
-    const int x = ownerRect.left + (ownerRect.right - ownerRect.left - kWidth) / 2;
-    const int y = ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2;
-    ::CreateWindowExW(0, kAlertClassName, m_caption.c_str(), WS_POPUP | WS_VISIBLE, x, y, kWidth, height, owner,
-                      nullptr, Ui::Instance(), this);
+    const POINT at = CDialogFrame::CentredOver(owner, CDialogFrame::kWidth, height);
+    ::CreateWindowExW(0, kAlertClassName, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth,
+                      height, owner, nullptr, Ui::Instance(), this);
     if (!m_hwnd)
         return m_result;
 
-    const HACCEL accelerators = ::LoadAcceleratorsW(Ui::Instance(), MAKEINTRESOURCEW(kAccelerators));
-    if (owner)
-        ::EnableWindow(owner, FALSE);
-
-    MSG message;
-    int quitCode = 0;
-    bool foreignQuit = false;
-    for (;;)
-    {
-        if (::GetMessageW(&message, nullptr, 0, 0) <= 0)
-        {
-            // A quit this alert did not ask for belongs to the outer loop.
-            foreignQuit = !m_ended;
-            quitCode = static_cast<int>(message.wParam);
-            break;
-        }
-        if (m_hwnd && ::IsDialogMessageW(m_hwnd, &message))
-            continue;
-        if (accelerators && ::TranslateAcceleratorW(message.hwnd, accelerators, &message))
-            continue;
-        ::TranslateMessage(&message);
-        ::DispatchMessageW(&message);
-    }
-
-    m_ended = true;
-    if (m_hwnd && ::IsWindow(m_hwnd))
-        ::DestroyWindow(m_hwnd); // and the buttons with it
+    m_loop.Run(m_hwnd, owner); // destroys the window, and the buttons with it
     m_hwnd = nullptr;
     m_buttons.clear();
     m_closeButton.reset();
-    if (owner)
-    {
-        ::EnableWindow(owner, TRUE);
-        ::SetActiveWindow(owner);
-    }
-    if (foreignQuit)
-        ::PostQuitMessage(quitCode);
     return m_result;
 }
 
@@ -145,11 +72,8 @@ void CAlertDialog::OnCreate()
 {
     ApplyLayout();
     CResources* resources = Ui::Resources();
-    m_top = SkinDrawing::Image(resources, BackgroundTop);
-    m_middle = SkinDrawing::Image(resources, BackgroundMiddle);
-    m_bottom = SkinDrawing::Image(resources, BackgroundBottom);
-    m_applicationIcon = SkinDrawing::Image(resources, ApplicationIcon);
-    m_warningIcon = SkinDrawing::Image(resources, WarningIcon);
+    m_frame.LookUpImages();
+    m_warningIcon = SkinDrawing::Image(resources, kWarningIcon);
 
     m_textFormat = DT_WORDBREAK;
     {
@@ -170,7 +94,7 @@ void CAlertDialog::OnCreate()
         button->Create(this, rect, set[i].id, Ui::Instance(), L"");
         button->SetIcon(set[i].icon);
         // The faces' rounded corners show the plain button band beneath.
-        button->SetParentBackground(m_bottom, false);
+        button->SetParentBackground(m_frame.BottomBand(), false);
         std::wstring tooltip;
         if (resources)
             resources->GetText(set[i].tooltipText, tooltip);
@@ -191,36 +115,10 @@ void CAlertDialog::OnCreate()
 
 void CAlertDialog::BuildBackground(int width, int height)
 {
+    m_frame.BuildBackground(m_hwnd, width, height);
+    if (m_warningIcon && m_frame.Background())
     {
-        CWindowDC screen(m_hwnd);
-        m_background.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
-        CMemoryDC dc(screen.Get());
-        CSelectObject selected(dc.Get(), m_background.Get());
-        const RECT all{0, 0, width, height};
-        ::FillRect(dc.Get(), &all, ::GetSysColorBrush(COLOR_WINDOW));
-
-        const int topHeight = ImageHeight(m_top);
-        const int bottomHeight = ImageHeight(m_bottom);
-        if (m_top)
-            SkinDrawing::Copy(dc.Get(), m_top, 0, 0);
-        if (m_bottom)
-            SkinDrawing::Stretch(dc.Get(), m_bottom, 0, height - bottomHeight, width, bottomHeight);
-        if (m_middle && height - bottomHeight > topHeight)
-            SkinDrawing::Stretch(dc.Get(), m_middle, 0, topHeight, ImageWidth(m_middle),
-                                 height - bottomHeight - topHeight);
-    }
-
-    // The icons are composed over what lies beneath them once per size,
-    // from the finished bitmap (no longer selected into a context).
-    if (m_applicationIcon)
-    {
-        m_applicationIcon->SetBackground(m_background.Get());
-        const int x = Ui::RightToLeft() ? kWidth - 5 - ImageWidth(m_applicationIcon) : kApplicationIconAt.x;
-        m_applicationIcon->Compose(x, kApplicationIconAt.y);
-    }
-    if (m_warningIcon)
-    {
-        m_warningIcon->SetBackground(m_background.Get());
+        m_warningIcon->SetBackground(m_frame.Background());
         m_warningIcon->Compose(kWarningIconAt.x, kWarningIconAt.y);
     }
 }
@@ -231,14 +129,7 @@ void CAlertDialog::Paint()
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
-    if (m_background)
-    {
-        CMemoryDC source(dc);
-        CSelectObject selected(source.Get(), m_background.Get());
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, source.Get(), 0, 0, SRCCOPY);
-    }
-    if (m_applicationIcon)
-        SkinDrawing::Copy(dc, m_applicationIcon, kApplicationIconAt.x, kApplicationIconAt.y);
+    m_frame.PaintBackground(dc, client);
     if (m_warningIcon)
         SkinDrawing::Copy(dc, m_warningIcon, kWarningIconAt.x, kWarningIconAt.y);
 
@@ -250,12 +141,7 @@ void CAlertDialog::Paint()
         RECT text = m_textRect;
         ::DrawTextW(dc, m_text.c_str(), -1, &text, m_textFormat);
     }
-    {
-        CSelectObject font(dc, m_titleFont.Get());
-        ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
-        RECT caption{ImageWidth(m_applicationIcon) + 5, 0, kCaptionRight, kCaptionBand};
-        ::DrawTextW(dc, m_caption.c_str(), -1, &caption, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
-    }
+    m_frame.PaintCaption(dc, m_titleFont.Get(), m_caption);
     ::EndPaint(m_hwnd, &paint);
 }
 
@@ -273,8 +159,7 @@ void CAlertDialog::OnCommand(WPARAM wParam)
     {
         m_result = id;
     }
-    m_ended = true;
-    ::PostQuitMessage(0);
+    m_loop.End();
 }
 
 LRESULT CAlertDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -294,22 +179,14 @@ LRESULT CAlertDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CLOSE:
         return 1; // only the buttons end an alert
     case WM_NCHITTEST:
-    {
-        POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
-        ::ScreenToClient(m_hwnd, &point);
-        return point.y < kCaptionBand ? HTCAPTION : HTCLIENT;
-    }
+        return CDialogFrame::HitTest(m_hwnd, lParam);
     case WM_COMMAND:
         OnCommand(wParam);
         return 0;
     case WM_DESTROY:
         // Destroyed from outside (its owner went away): the loop must not
         // wait for a button that no longer exists.
-        if (!m_ended)
-        {
-            m_ended = true;
-            ::PostQuitMessage(0);
-        }
+        m_loop.End();
         return 0;
     default:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);

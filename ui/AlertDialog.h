@@ -5,6 +5,8 @@
 #pragma once
 
 #include "app/GdiHandles.h"
+#include "ui/DialogFrame.h"
+#include "ui/ModalLoop.h"
 #include "ui/Window.h"
 
 #include <memory>
@@ -45,15 +47,11 @@ private:
     std::wstring m_text;
     std::wstring m_caption;
     int m_result = IDCANCEL;
-    bool m_ended = false;
+    CModalLoop m_loop;
+    CDialogFrame m_frame;
     UINT m_textFormat = DT_WORDBREAK;
     RECT m_textRect{};
-    CSkinImage* m_top = nullptr;
-    CSkinImage* m_middle = nullptr;
-    CSkinImage* m_bottom = nullptr;
-    CSkinImage* m_applicationIcon = nullptr;
     CSkinImage* m_warningIcon = nullptr;
-    CBitmap m_background;
     CFont m_titleFont;
     CFont m_bodyFont;
     std::vector<std::unique_ptr<CBigButton>> m_buttons;

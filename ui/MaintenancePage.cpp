@@ -69,7 +69,11 @@ void MaintenancePage::PostNext()
     if (!m_hwnd)
         return;
     const int mode = Wizard::RunMode();
-    const WPARAM command = (mode & kRepairMode) ? RepairButton : (mode & kUninstallMode) ? UninstallButton : NothingToChoose;
+    WPARAM command = NothingToChoose;
+    if (mode & kRepairMode)
+        command = RepairButton;
+    else if (mode & kUninstallMode)
+        command = UninstallButton;
     ::PostMessageW(m_hwnd, WM_COMMAND, command, 0);
 }
 

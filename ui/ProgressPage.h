@@ -21,6 +21,9 @@ public:
     HWND CreatePage(HWND parent, int runMode) override;
     void ApplyLayout() override;
     void Paint(HDC dc) override;
+    // Shown unattended the page stays: the end of the run moves the wizard
+    // on, not the showing of the page.
+    void PostNext() override {}
     void OnCommand(WPARAM wParam, LPARAM lParam) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

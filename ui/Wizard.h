@@ -23,6 +23,8 @@ public:
     // The application's own handling of cancel while a program package
     // runs; true when it took the cancel over.
     virtual bool TakeOverCancel() = 0;
+    // Ends the setup because incompatible software blocks the install.
+    virtual void CloseBlocked() = 0;
     // Starts an install (2), uninstall (4) or repair (8) run.
     virtual void StartRun(int mode) = 0;
     // The run mode of the application and of the pages from now on.

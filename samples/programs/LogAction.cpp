@@ -1,9 +1,12 @@
 // The sample's custom-action program: appends one line, its own file name
 // and its arguments, to a log, so a run's actions can be seen in order. The
 // log is %VARDA_ACTION_LOG%, or VardaActions.log in the temporary folder.
+// With %VARDA_ACTION_DELAY_MS% set it then waits that long, so that a run
+// can be watched (or cancelled) between its steps.
 // Copied under several names (PreInstall.exe, PostInstall.exe, ...).
 #include "app/Platform.h"
 
+#include <cwchar>
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
@@ -36,5 +39,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
     DWORD written = 0;
     ::WriteFile(file, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     ::CloseHandle(file);
+    wchar_t delay[16] = {};
+    if (::GetEnvironmentVariableW(L"VARDA_ACTION_DELAY_MS", delay, 16))
+        ::Sleep(static_cast<DWORD>(std::wcstoul(delay, nullptr, 10)));
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SolidImage
@@ -25,7 +26,9 @@ struct SolidImage
 class CTestSkin
 {
 public:
-    explicit CTestSkin(const std::vector<SolidImage>& images)
+    // With `texts`, a language file of them is loaded too.
+    explicit CTestSkin(const std::vector<SolidImage>& images,
+                       const std::vector<std::pair<long, std::wstring>>& texts = {})
     {
         std::wstring table;
         std::vector<TestFiles::ArchiveEntry> entries;
@@ -39,16 +42,16 @@ public:
             entries.push_back({"Installer/Graphic/" + name,
                                EncodePng({image.width, image.height, PNG_COLOR_TYPE_RGB, 8, samples})});
         }
-        std::string utf16("\xFF\xFE", 2);
-        for (wchar_t c : table)
-        {
-            utf16 += static_cast<char>(c & 0xFF);
-            utf16 += static_cast<char>(c >> 8);
-        }
-        entries.push_back({"Installer/Graphic/Skin.icf", utf16});
+        entries.push_back({"Installer/Graphic/Skin.icf", Utf16(table)});
+        std::wstring language;
+        for (const auto& text : texts)
+            language += std::to_wstring(text.first) + L"\t" + text.second + L"\r\n";
+        if (!texts.empty())
+            entries.push_back({"Installer/Language/Installer_test.txt", Utf16(language)});
         TestFiles::WriteSetupFile(m_place / L"Setup.exe", entries);
         m_ready = m_extractor.OpenPayloadFrom(m_place / L"Setup.exe", nullptr) == PayloadResult::Success &&
-                  m_resources.LoadSkin() == ResourceResult::Success;
+                  m_resources.LoadSkin() == ResourceResult::Success &&
+                  (texts.empty() || m_resources.LoadLanguage(L"Installer_test.txt") == ResourceResult::Success);
         Ui::SetResources(&m_resources);
     }
     ~CTestSkin() { Ui::SetResources(nullptr); }
@@ -57,6 +60,18 @@ public:
     CResources* Resources() { return &m_resources; }
 
 private:
+    // UTF-16LE bytes with a byte-order mark, as the setup's text files are.
+    static std::string Utf16(const std::wstring& text)
+    {
+        std::string bytes("\xFF\xFE", 2);
+        for (wchar_t c : text)
+        {
+            bytes += static_cast<char>(c & 0xFF);
+            bytes += static_cast<char>(c >> 8);
+        }
+        return bytes;
+    }
+
     TestFiles::CTempFolder m_place;
     CPayloadExtractor m_extractor;
     CResources m_resources{&m_extractor};

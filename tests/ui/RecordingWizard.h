@@ -26,6 +26,7 @@ public:
         calls.push_back("take over");
         return takeOverCancel;
     }
+    void CloseBlocked() override { calls.push_back("blocked"); }
     void StartRun(int mode) override { calls.push_back("start " + std::to_string(mode)); }
     void ChooseRunMode(int mode) override
     {

@@ -2,16 +2,21 @@
 // font, for screenshots: an alert of a kind, a page frame, or the push
 // buttons in each of their states.
 //   wizard_preview <setup file> <language code> <scene>
-// Scenes: alert0 .. alert6, page, page-rtl, buttons.
+// Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
+// language.
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/StepIndicator.h"
 #include "controls/StyledButton.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
+#include "resources/Fonts.h"
 #include "resources/Resources.h"
 #include "ui/AlertDialog.h"
 #include "ui/InstallerPage.h"
+#include "ui/LanguageDialog.h"
+#include "ui/LicenceDialog.h"
+#include "ui/LicencePage.h"
 #include "ui/Wizard.h"
 
 #include <shellapi.h>
@@ -25,12 +30,28 @@ namespace
 constexpr long kWindowTitle = 40000;
 constexpr long kRestartQuestion = 40604;
 constexpr long kCancelQuestion = 40600;
+constexpr long kLanguageQuestion = 40800;
 
 std::wstring Text(CResources& resources, long id)
 {
     std::wstring text;
     resources.GetText(id, text);
     return text;
+}
+
+// The licence file of a language, extracted from the payload into a
+// folder of the preview's own; its path.
+std::wstring ExtractLicence(CPayloadExtractor& extractor, const CConfiguration& configuration,
+                            const std::wstring& language)
+{
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const std::wstring destination = std::wstring(temp) + L"wizard_preview\\";
+    const std::wstring fileName =
+        configuration.GetEulaFilePrefix() + language + configuration.GetEulaFileFormat();
+    extractor.SetDestination(destination);
+    extractor.ExtractFile(fileName, L"Installer\\Eula\\", true);
+    return destination + L"Installer\\Eula\\" + fileName;
 }
 
 void RunLoop()
@@ -123,16 +144,40 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         for (;;)
             alert.RunModal(owner, text, Text(resources, kWindowTitle), kind);
     }
+    if (scene == L"language")
+    {
+        for (;;)
+        {
+            CLanguageDialog dialog(configuration, languageId, ProcessFonts().useSystemFont);
+            dialog.RunModal(owner, Text(resources, kLanguageQuestion), Text(resources, kWindowTitle));
+        }
+    }
+    const bool licence = scene.rfind(L"licence", 0) == 0;
     std::unique_ptr<CInstallerPage> page;
     if (scene == L"buttons")
         page = std::make_unique<CButtonSheet>();
+    else if (licence)
+        page = std::make_unique<LicencePage>();
     else
         page = std::make_unique<CInstallerPage>(L"LicencePage");
     page->CreatePage(owner, 2);
-    page->SetTitle(L"Welcome to the installation");
+    if (!licence)
+        page->SetTitle(L"Welcome to the installation");
     page->ShowPage(335, 87);
-    if (page->NextButtonControl())
+    if (page->NextButtonControl() && !licence)
         page->NextButtonControl()->SetState(CBigButton::Normal);
+    if (scene == L"licence-dialog")
+    {
+        const std::wstring file = ExtractLicence(extractor, configuration, language);
+        for (;;)
+        {
+            CLicenceDialog dialog;
+            dialog.SetFile(file, CLicenceDialog::IsRichTextFile(file));
+            if (!dialog.Create(page->Handle(), Text(resources, kWindowTitle)))
+                return 5;
+            dialog.RunModal(page->Handle());
+        }
+    }
     RunLoop();
     return 0;
 }

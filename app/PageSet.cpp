@@ -1,0 +1,69 @@
+// The wizard's pages for the run mode: maintenance, install or update.
+#include "app/InstallerApp.h"
+
+#include "controls/StepIndicator.h"
+#include "ui/InstallCompletePage.h"
+#include "ui/InterruptionPage.h"
+#include "ui/LicencePage.h"
+#include "ui/MaintenancePage.h"
+#include "ui/ProgressPage.h"
+
+namespace
+{
+constexpr int kMaintenanceBits = 4 | 8 | 16;
+} // namespace
+
+void CInstallerApp::AddProgressPage(int runMode, bool unattended)
+{
+    auto progress = std::make_unique<CProgressPage>();
+    m_progress = progress.get();
+    progress->SetUnattended(unattended);
+    AddPage(std::move(progress), runMode);
+}
+
+void CInstallerApp::BuildPages(int runMode)
+{
+    const bool forceRepair = m_configuration && m_configuration->IsForceRepair();
+    if (runMode & kMaintenanceBits)
+    {
+        AddPage(std::make_unique<CInterruptionPage>(), runMode);
+        if (!forceRepair)
+            AddPage(std::make_unique<MaintenancePage>(), runMode);
+        AddProgressPage(runMode, false);
+        if (!forceRepair)
+            AddPage(std::make_unique<InstallCompletePage>(), runMode);
+    }
+    else if (runMode & RunMode::Install)
+    {
+        AddPage(std::make_unique<CInterruptionPage>(), runMode);
+        AddPage(std::make_unique<LicencePage>(), runMode);
+        AddProgressPage(runMode, false);
+    }
+    else if (runMode & RunMode::NewerInstalled)
+    {
+        // An older version is installed and this setup updates it: no
+        // licence, no choice; the pages run unattended unless asked for.
+        ChooseRunMode(RunMode::Install);
+        m_updateMode = true;
+        auto interruption = std::make_unique<CInterruptionPage>();
+        interruption->SetUnattended(!m_show[ShowI]);
+        AddPage(std::move(interruption), RunMode::Install);
+        CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
+        if (main)
+            m_configuration->ReadTargetFolder(main->productCode, m_targetFolder);
+        AddProgressPage(RunMode::Install, !m_show[ShowP]);
+        auto complete = std::make_unique<InstallCompletePage>();
+        complete->SetUnattended(!m_show[ShowF]);
+        AddPage(std::move(complete), RunMode::Install);
+    }
+    if (m_silent)
+    {
+        // A silent run shows no window at all: every page goes on by itself.
+        for (const auto& page : m_pages)
+            page->SetUnattended();
+    }
+    if (m_steps)
+        m_steps->SetCount(m_pages.empty() ? 0 : static_cast<int>(m_pages.size()) - 1);
+    for (const auto& page : m_pages)
+        page->RefreshFonts();
+}

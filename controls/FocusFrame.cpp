@@ -1,0 +1,17 @@
+#include "controls/FocusFrame.h"
+
+#include "app/GdiHandles.h"
+
+namespace FocusFrame
+{
+void Draw(HDC dc, const RECT& rect)
+{
+    using CPen = CGdiObject<HPEN>;
+    CPen pen(::CreatePen(PS_DOT, 1, kColour));
+    if (!pen)
+        return;
+    CSelectObject selectPen(dc, pen.Get());
+    CSelectObject selectBrush(dc, ::GetStockObject(NULL_BRUSH));
+    ::Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+}
+} // namespace FocusFrame
