@@ -145,7 +145,12 @@ void CComboBox::Paint(HDC dc) const
     ::GetClientRect(m_hwnd, &client);
     ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     const HBITMAP face = m_faces[m_look] ? m_faces[m_look].Get() : m_faces[LookNormal].Get();
-    SkinDrawing::StretchWhole(dc, face, 0, 0, client.right, client.bottom);
+    // The right-to-left faces are drawn mirrored already: the mirrored
+    // window must not turn them round again.
+    if (::GetLayout(dc) & LAYOUT_RTL)
+        SkinDrawing::StretchWhole(dc, face, -1, 0, client.right, client.bottom, SRCCOPY | NOMIRRORBITMAP);
+    else
+        SkinDrawing::StretchWhole(dc, face, 0, 0, client.right, client.bottom);
     if (m_text.empty())
         return;
     ::SetBkMode(dc, TRANSPARENT);

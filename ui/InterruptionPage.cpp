@@ -1,5 +1,6 @@
 #include "ui/InterruptionPage.h"
 
+#include "controls/BigButton.h"
 #include "ui/Wizard.h"
 
 namespace
@@ -48,6 +49,9 @@ void CInterruptionPage::SetTitleForMode()
 HWND CInterruptionPage::CreatePage(HWND parent, int runMode)
 {
     const HWND window = CInstallerPage::CreatePage(parent, runMode);
+    // Next starts the wizard again: it is offered at once.
+    if (m_next)
+        m_next->SetState(CBigButton::Normal);
     SetTitleForMode();
     AfterCreateControls();
     return window;

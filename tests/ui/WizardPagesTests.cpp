@@ -185,6 +185,14 @@ TEST_F(WizardPages, TheInterruptionPageStartsAgainOrCloses)
         EXPECT_EQ(wizard.Calls(), c.calls);
     }
 
+    // Unlike the other pages' Next, starting again is offered at once.
+    {
+        CInterruptionPage page;
+        page.CreatePage(owner.Handle(), kInstall);
+        ASSERT_NE(page.NextButtonControl(), nullptr);
+        EXPECT_EQ(page.NextButtonControl()->GetState(), CBigButton::Normal);
+    }
+
     // Shown unattended it closes the wizard, and showing clears the hourglass.
     wizard.calls.clear();
     CInterruptionPage page;
