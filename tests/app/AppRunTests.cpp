@@ -241,8 +241,9 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
 {
     {
         // The run goes on from the page shown first; its end moves past the
-        // last page.
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        // last page. Alerts are off, but the run is not silent (a silent
+        // run starts nothing at its end).
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"W\"");
         ASSERT_TRUE(app.PrepareRun());
         app.AddPage(std::make_unique<CInstallerPage>(L"CInterruptionPage"), RunMode::Install);
         app.AddPage(std::make_unique<CInstallerPage>(L"CProgressPage"), RunMode::Install);

@@ -66,10 +66,11 @@ def xdotool(*args):
                           env=dict(os.environ)).stdout
 
 
-def visible_windows():
-    """(x, y, width, height) of every visible window of the setup."""
+def visible_windows(name="Varda Orbilink"):
+    """(x, y, width, height) of every visible window of the setup (or of
+    the windows with that name)."""
     found = []
-    for window in xdotool("search", "--onlyvisible", "--name", "Varda Orbilink").split():
+    for window in xdotool("search", "--onlyvisible", "--name", name).split():
         geometry = {}
         for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
             key, _, value = line.partition("=")

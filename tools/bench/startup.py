@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""Start-up benchmark: the time from starting a setup file with a ~100 MB
+payload to its first page on the screen, against an empty Win32 program that
+opens one window under the same Wine (the floor). Also the setup process's
+peak memory by then.
+
+    /usr/bin/python3 tools/bench/startup.py [--megabytes 100] [--runs 5]
+
+Needs the x64 build and a display (run it inside tools/wine-env.sh's
+start_virtual_display, or see the README's Benchmarks section)."""
+import argparse
+import pathlib
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "tools" / "bench"))
+from conftest import BUILD, PACKER, wine_env  # noqa: E402
+from extract import make_payload  # noqa: E402
+from wizard_driver import remove_everything, visible_windows  # noqa: E402
+
+INSTALLER = BUILD / "app" / "Installer.exe"
+EMPTY = BUILD / "tests" / "empty_window.exe"
+SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
+
+
+def peak_kib(program_name):
+    """VmHWM of the running Windows process of that file name, in KiB."""
+    pids = subprocess.run(["pgrep", "-f", program_name], capture_output=True, text=True).stdout.split()
+    peak = 0
+    for pid in pids:
+        try:
+            for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
+                if line.startswith("VmHWM:"):
+                    peak = max(peak, int(line.split()[1]))
+        except OSError:
+            pass
+    return peak
+
+
+def time_to_window(program, width, height, name):
+    """Seconds from starting `program` until a window of that size shows;
+    then its peak memory; the program is ended afterwards."""
+    start = time.monotonic()
+    process = subprocess.Popen(["wine", str(program)], env=wine_env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while time.monotonic() - start < 120:
+            if any(rect[2] == width and rect[3] == height for rect in visible_windows(name)):
+                seconds = time.monotonic() - start
+                return seconds, peak_kib(program.name)
+            time.sleep(0.02)
+        raise RuntimeError(f"{program.name} showed no window")
+    finally:
+        subprocess.run(["pkill", "-f", program.name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        process.wait()
+        time.sleep(0.5)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--megabytes", type=int, default=100)
+    parser.add_argument("--runs", type=int, default=5)
+    options = parser.parse_args()
+    for needed in (PACKER, INSTALLER, EMPTY, SAMPLE_PAYLOAD):
+        if not needed.exists():
+            sys.exit(f"startup: {needed} is missing; run: bash tools/build.sh x64")
+    remove_everything()
+    with tempfile.TemporaryDirectory() as temp:
+        temp = pathlib.Path(temp)
+        payload = temp / "payload"
+        shutil.copytree(SAMPLE_PAYLOAD, payload)
+        make_payload(payload / "Packages" / "Bulk", 500, options.megabytes)
+        setup = temp / "BigSetup.exe"
+        subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
+                        "--output", str(setup), "--level", "1"], env=wine_env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        size_mb = setup.stat().st_size / 1024 / 1024
+        floor, ours, peaks = [], [], []
+        for _ in range(options.runs):
+            floor.append(time_to_window(EMPTY, 611, 550, "Empty window")[0])
+            seconds, peak = time_to_window(setup, 611, 550, "Varda Orbilink")
+            ours.append(seconds)
+            peaks.append(peak)
+    f, o = statistics.median(floor), statistics.median(ours)
+    print(f"setup file {size_mb:.0f} MiB (payload {options.megabytes} MiB of files plus the sample)")
+    print(f"first page after {o:.2f} s (median of {options.runs}); empty window after {f:.2f} s; "
+          f"ratio {o / f:.2f} (target under 2)")
+    print(f"peak memory of the setup process by its first page: {max(peaks) / 1024:.0f} MiB")
+
+
+if __name__ == "__main__":
+    main()
