@@ -11,6 +11,13 @@
 
 class CSkinImage;
 
+// True for the two forms of WM_COMMAND the skinned buttons send: high word 0
+// (keyboard) or WM_LBUTTONUP (mouse release). Owners act on nothing else.
+inline bool IsButtonClick(WPARAM wParam)
+{
+    return HIWORD(wParam) == 0 || HIWORD(wParam) == WM_LBUTTONUP;
+}
+
 class CSkinButton : public CWindow
 {
 public:

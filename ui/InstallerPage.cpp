@@ -305,11 +305,6 @@ void CInstallerPage::OnCreate() {}
 
 bool CInstallerPage::AfterCreateControls() { return false; }
 
-bool CInstallerPage::IsButtonNotification(WPARAM wParam)
-{
-    return HIWORD(wParam) == 0 || HIWORD(wParam) == WM_LBUTTONUP;
-}
-
 void CInstallerPage::OnCommand(WPARAM wParam, LPARAM)
 {
     IWizard* wizard = Wizard::Navigator();
@@ -320,7 +315,7 @@ void CInstallerPage::OnCommand(WPARAM wParam, LPARAM)
     case CloseButton:
     case NextButton:
     case CancelButton:
-        if (!IsButtonNotification(wParam))
+        if (!IsButtonClick(wParam))
             return;
         break;
     default:

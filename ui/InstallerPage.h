@@ -114,8 +114,6 @@ protected:
 private:
     void CreateNavigationButtons();
     void OnPaintMessage();
-    // A button's command counts only in the two forms the buttons send.
-    static bool IsButtonNotification(WPARAM wParam);
 
     std::wstring m_name;
     std::wstring m_title = L" ";

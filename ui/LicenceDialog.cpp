@@ -15,7 +15,6 @@ constexpr int kMessageTop = 54;
 constexpr int kHeightBelowMessage = 160;
 constexpr int kCloseButtonWidth = 52;
 constexpr long kCloseTooltip = 40502;
-constexpr WORD kMouseClickCode = 0x0202;
 
 bool EqualsIgnoringCase(const std::wstring& a, const wchar_t* b)
 {
@@ -155,7 +154,7 @@ LRESULT CLicenceDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE:
         return DialogCode(reinterpret_cast<const MSG*>(lParam));
     case WM_COMMAND:
-        if (LOWORD(wParam) == kCloseButtonId && (HIWORD(wParam) == 0 || HIWORD(wParam) == kMouseClickCode))
+        if (LOWORD(wParam) == kCloseButtonId && IsButtonClick(wParam))
             m_loop.End();
         return 0;
     case WM_DESTROY:

@@ -24,7 +24,6 @@ constexpr int kAcceptLineTop = 226;
 constexpr int kDeclineLineTop = 256;
 constexpr int kPlainTextId = 650;
 constexpr int kStepTwoTextId = 651;
-constexpr WORD kMouseClickCode = 0x0202;
 
 enum Command : WORD
 {
@@ -54,8 +53,6 @@ enum Image : long
     StepOneNumber = 718,
     StepTwoNumber = 721,
 };
-
-bool IsRadioNotification(WORD code) { return code == 0 || code == kMouseClickCode; }
 } // namespace
 
 AcceptTextParts SplitAcceptText(const std::wstring& text)
@@ -272,9 +269,9 @@ void LicencePage::OnCommand(WPARAM wParam, LPARAM lParam)
     const WORD code = HIWORD(wParam);
     if (command == NextButton || (command == Next && code == 0))
         Proceed();
-    else if ((command == AcceptRadio && IsRadioNotification(code)) || (command == AcceptCommand && code == 0))
+    else if ((command == AcceptRadio && IsButtonClick(wParam)) || (command == AcceptCommand && code == 0))
         Accept();
-    else if ((command == DeclineRadio && IsRadioNotification(code)) || (command == DeclineCommand && code == 0))
+    else if ((command == DeclineRadio && IsButtonClick(wParam)) || (command == DeclineCommand && code == 0))
         Decline();
     else
         CInstallerPage::OnCommand(wParam, lParam);

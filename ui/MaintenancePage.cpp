@@ -114,7 +114,7 @@ void MaintenancePage::Choose(int runMode)
 void MaintenancePage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
     const WORD code = HIWORD(wParam);
-    if (code == 0 || code == WM_LBUTTONUP)
+    if (IsButtonClick(wParam))
     {
         int command = LOWORD(wParam);
         if (command == IDOK && code == 0)
