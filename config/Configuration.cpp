@@ -167,11 +167,18 @@ std::vector<size_t> CConfiguration::ListKind(PackageKind kind) const
     return positions;
 }
 
+// Package names are file names and product codes are GUIDs: neither depends
+// on case, and the command line hands them over upper-cased.
 bool CConfiguration::FindPackage(const std::wstring& nameOrProductCode, CPackage*& package) const
 {
+    const auto same = [&nameOrProductCode](const std::wstring& value) {
+        return !value.empty() && ::CompareStringOrdinal(value.c_str(), static_cast<int>(value.size()),
+                                                        nameOrProductCode.c_str(),
+                                                        static_cast<int>(nameOrProductCode.size()), TRUE) == CSTR_EQUAL;
+    };
     for (CPackage* candidate : m_packages)
     {
-        if (candidate->packageName == nameOrProductCode || candidate->productCode == nameOrProductCode)
+        if (same(candidate->packageName) || same(candidate->productCode))
         {
             package = candidate;
             return true;

@@ -40,7 +40,7 @@ std::vector<Option> ReadAll(const std::wstring& commandLine)
 
 const wchar_t kPackages[] =
     L"[GENERAL]\nMAINPACKAGE=PKG1\nADDONPACKAGES=PKG2,PKG3,PKG4\n"
-    L"[PKG1]\nPACKAGENAME=MAIN.MSI\n[PKG2]\nPACKAGENAME=TOOLS.MSI\n"
+    L"[PKG1]\nPACKAGENAME=MAIN.MSI\n[PKG2]\nPACKAGENAME=Tools.msi\n"
     L"[PKG3]\nPACKAGENAME=Docs.msi\nPRODUCTGUID={ABC}\n[PKG4]\nPACKAGENAME=EXTRA.MSI\n"
     L"[WEB UPDATE]\nSERVER=updates.example\nFILENAME=setup.exe\n";
 } // namespace
@@ -114,10 +114,12 @@ TEST(CommandLineOptions, PackagesAndFolders)
 {
     ReadConfig read(kPackages);
     CConfiguration& c = read.config;
-    // Values arrive upper-cased: "Docs.msi" is matched by its product code only.
-    EXPECT_TRUE(c.ApplyOption(L"E", {L"TOOLS.MSI", L"DOCS.MSI", L"MAIN.MSI"}));
-    EXPECT_EQ(c.GetPackageCount(), 3u) << "the main package is never excluded";
-    EXPECT_TRUE(c.ApplyOption(L"EXCLUDE", {L"{ABC}"}));
+    // Values arrive upper-cased; names and product codes match in any case.
+    EXPECT_TRUE(c.ApplyOption(L"E", {L"TOOLS.MSI", L"MAIN.MSI"}));
+    EXPECT_EQ(c.GetPackageCount(), 3u) << "Tools.msi went; the main package is never excluded";
+    EXPECT_TRUE(c.ApplyOption(L"EXCLUDE", {L"{abc}"}));
+    EXPECT_EQ(c.GetPackageCount(), 2u) << "Docs.msi, by its product code";
+    EXPECT_TRUE(c.ApplyOption(L"E", {L"NOTHING.MSI"}));
     EXPECT_EQ(c.GetPackageCount(), 2u);
 
     EXPECT_TRUE(c.ApplyOption(L"PATCH", {L"C:\\FIX.MSP"}));
