@@ -3,10 +3,12 @@
 // whether the run can go on.
 #include "app/InstallerApp.h"
 
+#include "app/AppMessages.h"
 #include "app/ExitCodes.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"
+#include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
 
 namespace
@@ -214,7 +216,9 @@ bool CInstallerApp::PrepareRun()
         }
     }
     StartCacheCopies();
-    CachePackages();
+    // Taking the packages into the cache starts from the message loop, once
+    // the first page is on the screen.
+    ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
     return true;
 }
 
@@ -240,6 +244,9 @@ int CInstallerApp::Initialize()
         return 0;
     }
     NextPage();
+    // Painted now: the caching message posted meanwhile would come first.
+    if (const CInstallerPage* page = CurrentPage(); page && page->Handle())
+        ::UpdateWindow(page->Handle());
     if (m_configuration->IsForceRepair())
     {
         // A forced repair installs again at once.

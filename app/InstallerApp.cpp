@@ -220,7 +220,8 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         OnRunCancelled();
         return 0;
     case AppInternal::CachePackages:
-        CachePackages();
+        if (!m_cancelRequested)
+            CachePackages();
         return 0;
     case AppInternal::RunFinished:
         if (m_progress)

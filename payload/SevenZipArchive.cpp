@@ -82,6 +82,23 @@ struct RegionInStream
 };
 
 constexpr UInt32 kNoBlock = 0xFFFFFFFF;
+constexpr UInt32 kSetupBlock = 0;
+
+// One decoded solid block, in the decoder's own cache form.
+struct DecodedBlock
+{
+    UInt32 block = kNoBlock;
+    Byte* data = nullptr;
+    size_t size = 0;
+
+    void Free()
+    {
+        FreeBytes(nullptr, data);
+        data = nullptr;
+        size = 0;
+        block = kNoBlock;
+    }
+};
 constexpr UInt32 kMethodLzma = 0x030101;
 
 // The one coder of a block and where its packed bytes lie.
@@ -179,14 +196,19 @@ struct CSevenZipArchive::Impl
     CSzArEx db{};
     bool dbOpen = false;
 
-    // The decoder's solid block cache.
-    UInt32 cachedBlock = kNoBlock;
-    Byte* cachedData = nullptr;
-    size_t cachedSize = 0;
+    // Decoded solid blocks. The packer puts the setup's own files
+    // (configuration, skin, texts) in the first block; they are read again
+    // and again during a run, so that block keeps a slot of its own while
+    // package blocks take turns in the other.
+    DecodedBlock setup;
+    DecodedBlock shared;
+
+    DecodedBlock& SlotFor(UInt32 block) { return block == kSetupBlock ? setup : shared; }
 
     ~Impl()
     {
-        FreeBytes(nullptr, cachedData);
+        setup.Free();
+        shared.Free();
         if (dbOpen)
             SzArEx_Free(&db, &kAllocator);
     }
@@ -265,32 +287,31 @@ bool CSevenZipArchive::Extract(std::uint32_t index, const std::uint8_t*& data, s
     impl.stream.cancel = cancel;
     size_t offset = 0;
     size_t processed = 0;
-    const bool cacheHit = impl.cachedData && impl.cachedBlock == impl.db.FileToFolder[index];
-    const SRes result = SzArEx_Extract(&impl.db, &impl.look.vt, index, &impl.cachedBlock,
-                                       &impl.cachedData, &impl.cachedSize, &offset, &processed,
-                                       &kAllocator, &kAllocator);
+    const UInt32 block = impl.db.FileToFolder[index];
+    DecodedBlock& slot = impl.SlotFor(block);
+    const bool cacheHit = slot.data && slot.block == block;
+    const SRes result = SzArEx_Extract(&impl.db, &impl.look.vt, index, &slot.block, &slot.data, &slot.size, &offset,
+                                       &processed, &kAllocator, &kAllocator);
     impl.stream.cancel = nullptr;
-    if (!cacheHit && impl.db.FileToFolder[index] != 0xFFFFFFFF)
+    if (!cacheHit && block != kNoBlock)
         ++m_blocksDecoded;
     if (result != SZ_OK)
     {
         // A failed or aborted decode leaves a half-filled block behind; it
         // must not be served to the next request.
-        FlushCache();
+        slot.Free();
         return false;
     }
     static const std::uint8_t kEmpty = 0;
-    data = impl.cachedData ? impl.cachedData + offset : &kEmpty;
+    data = slot.data ? slot.data + offset : &kEmpty;
     size = processed;
     return true;
 }
 
 void CSevenZipArchive::FlushCache()
 {
-    FreeBytes(nullptr, m_impl->cachedData);
-    m_impl->cachedData = nullptr;
-    m_impl->cachedSize = 0;
-    m_impl->cachedBlock = kNoBlock;
+    m_impl->setup.Free();
+    m_impl->shared.Free();
 }
 
 // A block being decoded on a helper thread into the cache buffer. The
@@ -336,10 +357,11 @@ void CSevenZipArchive::EndStreamedBlock(StreamedBlock& streamed, bool stop)
         return;
     // A block decoded in full stays cached like any other; an incomplete one
     // must never be served.
+    DecodedBlock& slot = m_impl->SlotFor(streamed.block);
     if (streamed.Finish(stop) == SZ_OK && !streamed.cancel)
-        m_impl->cachedBlock = streamed.block;
+        slot.block = streamed.block;
     else
-        FlushCache();
+        slot.Free();
     streamed.block = kNoBlock;
 }
 
@@ -357,7 +379,7 @@ int CSevenZipArchive::VisitStreamedFile(StreamedBlock& streamed, std::uint32_t i
     const SizeT size = static_cast<SizeT>(SzArEx_GetFileSize(&db, index));
     if (!streamed.WaitFor(offset + size))
         return decodeError;
-    const Byte* data = m_impl->cachedData + offset;
+    const Byte* data = m_impl->SlotFor(streamed.block).data + offset;
     if (SzBitWithVals_Check(&db.CRCs, index) && CrcCalc(data, size) != db.CRCs.Vals[index])
         return decodeError;
     return visit(index, data, size);
@@ -383,7 +405,8 @@ int CSevenZipArchive::VisitAll(const Visitor& visit, int decodeError)
             continue;
         }
         EndStreamedBlock(streamed, false);
-        const bool cached = impl.cachedData && impl.cachedBlock == block;
+        DecodedBlock& slot = impl.SlotFor(block);
+        const bool cached = slot.data && slot.block == block;
         if (cached || !CanStreamBlock(block))
         {
             const std::uint8_t* data = nullptr;
@@ -393,15 +416,15 @@ int CSevenZipArchive::VisitAll(const Visitor& visit, int decodeError)
         }
 
         // Decode this block on a helper thread into a fresh cache buffer.
-        FlushCache();
+        slot.Free();
         const UInt64 unpackSize = SzAr_GetFolderUnpackSize(&db.db, block);
         if (unpackSize != static_cast<SizeT>(unpackSize) ||
-            !(impl.cachedData = static_cast<Byte*>(AllocBytes(nullptr, static_cast<size_t>(unpackSize) + 1))))
+            !(slot.data = static_cast<Byte*>(AllocBytes(nullptr, static_cast<size_t>(unpackSize) + 1))))
         {
             outcome = decodeError;
             continue;
         }
-        impl.cachedSize = static_cast<size_t>(unpackSize);
+        slot.size = static_cast<size_t>(unpackSize);
         ++m_blocksDecoded;
         LzmaBlockPlan plan;
         PlanLzmaBlock(db, block, plan);
@@ -411,8 +434,8 @@ int CSevenZipArchive::VisitAll(const Visitor& visit, int decodeError)
         streamed.finished = false;
         streamed.cancel = false;
         impl.stream.cancel = &streamed.cancel;
-        streamed.decoder = std::thread([this, plan, &streamed] {
-            const SRes result = DecodeLzmaBlock(plan, &m_impl->look.vt, m_impl->cachedData, m_impl->cachedSize,
+        streamed.decoder = std::thread([this, plan, &streamed, target = &slot] {
+            const SRes result = DecodeLzmaBlock(plan, &m_impl->look.vt, target->data, target->size,
                                                 [&streamed](SizeT decoded) {
                                                     std::lock_guard<std::mutex> lock(streamed.mutex);
                                                     streamed.decoded = decoded;

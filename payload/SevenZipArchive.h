@@ -57,7 +57,7 @@ public:
     // cannot be decoded or fail their CRC.
     int VisitAll(const Visitor& visit, int decodeError);
 
-    // Frees the cached block.
+    // Frees the cached blocks.
     void FlushCache();
 
     // How many times a solid block was decoded (the cache missed).

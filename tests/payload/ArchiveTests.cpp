@@ -170,6 +170,11 @@ TEST(PayloadArchive, ASolidBlockIsDecodedOnceForAllItsFiles)
                   entries[static_cast<std::size_t>(source)].content);
     }
     EXPECT_EQ(archive->BlocksDecoded(), 2u) << "one decode per block, not one per file";
+    // The setup's own block stays decoded while package blocks come and go.
+    const std::uint8_t* again = nullptr;
+    std::size_t againSize = 0;
+    ASSERT_TRUE(archive->Extract(0, again, againSize));
+    EXPECT_EQ(archive->BlocksDecoded(), 2u);
 
     // Visiting everything decodes each block once more, on the helper thread,
     // and leaves the last block cached.
