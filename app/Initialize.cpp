@@ -243,10 +243,14 @@ int CInstallerApp::Initialize()
         CloseWizard();
         return 0;
     }
+    // The first page is made and painted at once; the others follow from the
+    // message loop, before any input is read.
+    ::PostMessageW(m_hwnd, AppInternal::CreatePages, 0, 0);
     NextPage();
-    // Painted now: the caching message posted meanwhile would come first.
     if (const CInstallerPage* page = CurrentPage(); page && page->Handle())
         ::UpdateWindow(page->Handle());
+    if (m_configuration->IsForceRepair() || m_updateMode)
+        CreateRemainingPages();
     if (m_configuration->IsForceRepair())
     {
         // A forced repair installs again at once.

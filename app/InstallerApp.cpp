@@ -219,6 +219,9 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case AppInternal::RunCancelled:
         OnRunCancelled();
         return 0;
+    case AppInternal::CreatePages:
+        CreateRemainingPages();
+        return 0;
     case AppInternal::CachePackages:
         if (!m_cancelRequested)
             CachePackages();

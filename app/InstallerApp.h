@@ -30,6 +30,7 @@ constexpr UINT SetPackageCount = WM_APP + 2; // wParam count
 constexpr UINT RunFinished = WM_APP + 3;
 constexpr UINT CachePackages = WM_APP + 4;
 constexpr UINT RunCancelled = WM_APP + 5; // a cancel found no package operation to stop
+constexpr UINT CreatePages = WM_APP + 6;  // the page windows not made yet
 } // namespace AppInternal
 
 // Run modes.
@@ -94,6 +95,10 @@ public:
     // Adds a page at the end of the list and creates its window for a run
     // mode; the page shown last is the last page window.
     void AddPage(std::unique_ptr<CInstallerPage> page, int runMode);
+    // Adds a page whose window is made when it is first shown, or by
+    // CreateRemainingPages, whichever comes first.
+    void AddPageLater(std::unique_ptr<CInstallerPage> page, int runMode);
+    void CreateRemainingPages();
     CInstallerPage* CurrentPage() const;
     size_t CurrentPageIndex() const { return m_currentPage; }
     size_t PageCount() const { return m_pages.size(); }
@@ -140,6 +145,7 @@ public:
     CPayloadExtractor* Extractor() const { return m_extractor.get(); }
 
 private:
+    void CreatePageWindow(CInstallerPage* page);
     // The page set and navigation.
     void BuildPages(int runMode);
     void AddProgressPage(int runMode, bool unattended);
@@ -214,7 +220,7 @@ private:
     int m_exitCode = 0;
     std::vector<std::unique_ptr<CInstallerPage>> m_pages;
     size_t m_currentPage = 0;
-    HWND m_lastPageWindow = nullptr;
+    std::vector<std::pair<CInstallerPage*, int>> m_pagesToCreate; // with their run modes
     std::unique_ptr<CStepIndicator> m_steps;
     std::unique_ptr<CAlertDialog> m_alert;
     bool m_switchedToUpdate = false;

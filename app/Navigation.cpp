@@ -2,6 +2,8 @@
 // and the ways out of the setup program.
 #include "app/InstallerApp.h"
 
+#include <algorithm>
+
 #include "app/ExitCodes.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
@@ -28,9 +30,32 @@ void CInstallerApp::AddPage(std::unique_ptr<CInstallerPage> page, int runMode)
     if (!page)
         return;
     page->CreatePage(m_hwnd, runMode);
-    if (page->Handle())
-        m_lastPageWindow = page->Handle();
     m_pages.push_back(std::move(page));
+}
+
+void CInstallerApp::AddPageLater(std::unique_ptr<CInstallerPage> page, int runMode)
+{
+    if (!page)
+        return;
+    m_pagesToCreate.emplace_back(page.get(), runMode);
+    m_pages.push_back(std::move(page));
+}
+
+void CInstallerApp::CreatePageWindow(CInstallerPage* page)
+{
+    const auto pending = std::find_if(m_pagesToCreate.begin(), m_pagesToCreate.end(),
+                                      [page](const auto& entry) { return entry.first == page; });
+    if (pending == m_pagesToCreate.end())
+        return;
+    const int runMode = pending->second;
+    m_pagesToCreate.erase(pending);
+    page->CreatePage(m_hwnd, runMode);
+}
+
+void CInstallerApp::CreateRemainingPages()
+{
+    while (!m_pagesToCreate.empty())
+        CreatePageWindow(m_pagesToCreate.front().first);
 }
 
 CInstallerPage* CInstallerApp::CurrentPage() const
@@ -42,6 +67,7 @@ void CInstallerApp::SwitchPage(size_t from, size_t to)
 {
     CInstallerPage* old = from < m_pages.size() ? m_pages[from].get() : nullptr;
     CInstallerPage* next = m_pages[to].get();
+    CreatePageWindow(next);
     const POINT corner = TopLeft(old);
     if (old && old->Handle())
         next->Move(corner.x, corner.y);
@@ -181,8 +207,14 @@ void CInstallerApp::DestroyPageWindows()
 
 void CInstallerApp::ActivateLastPage()
 {
-    if (m_lastPageWindow && ::IsWindow(m_lastPageWindow))
-        ::SetActiveWindow(m_lastPageWindow);
+    for (auto page = m_pages.rbegin(); page != m_pages.rend(); ++page)
+    {
+        if ((*page)->Handle() && ::IsWindow((*page)->Handle()))
+        {
+            ::SetActiveWindow((*page)->Handle());
+            return;
+        }
+    }
 }
 
 bool CInstallerApp::TakeOverCancel()

@@ -18,7 +18,7 @@ void CInstallerApp::AddProgressPage(int runMode, bool unattended)
     auto progress = std::make_unique<CProgressPage>();
     m_progress = progress.get();
     progress->SetUnattended(unattended);
-    AddPage(std::move(progress), runMode);
+    AddPageLater(std::move(progress), runMode);
 }
 
 void CInstallerApp::BuildPages(int runMode)
@@ -26,17 +26,17 @@ void CInstallerApp::BuildPages(int runMode)
     const bool forceRepair = m_configuration && m_configuration->IsForceRepair();
     if (runMode & kMaintenanceBits)
     {
-        AddPage(std::make_unique<CInterruptionPage>(), runMode);
+        AddPageLater(std::make_unique<CInterruptionPage>(), runMode);
         if (!forceRepair)
-            AddPage(std::make_unique<MaintenancePage>(), runMode);
+            AddPageLater(std::make_unique<MaintenancePage>(), runMode);
         AddProgressPage(runMode, false);
         if (!forceRepair)
-            AddPage(std::make_unique<InstallCompletePage>(), runMode);
+            AddPageLater(std::make_unique<InstallCompletePage>(), runMode);
     }
     else if (runMode & RunMode::Install)
     {
-        AddPage(std::make_unique<CInterruptionPage>(), runMode);
-        AddPage(std::make_unique<LicencePage>(), runMode);
+        AddPageLater(std::make_unique<CInterruptionPage>(), runMode);
+        AddPageLater(std::make_unique<LicencePage>(), runMode);
         AddProgressPage(runMode, false);
     }
     else if (runMode & RunMode::NewerInstalled)
@@ -47,14 +47,14 @@ void CInstallerApp::BuildPages(int runMode)
         m_updateMode = true;
         auto interruption = std::make_unique<CInterruptionPage>();
         interruption->SetUnattended(!m_show[ShowI]);
-        AddPage(std::move(interruption), RunMode::Install);
+        AddPageLater(std::move(interruption), RunMode::Install);
         CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
         if (main)
             m_configuration->ReadTargetFolder(main->productCode, m_targetFolder);
         AddProgressPage(RunMode::Install, !m_show[ShowP]);
         auto complete = std::make_unique<InstallCompletePage>();
         complete->SetUnattended(!m_show[ShowF]);
-        AddPage(std::move(complete), RunMode::Install);
+        AddPageLater(std::move(complete), RunMode::Install);
     }
     if (m_silent)
     {
