@@ -24,6 +24,7 @@ def payload(tmp_path):
         "Installer/Language/Installer_1033.txt": "Welcome to Ünïcode".encode("utf-16"),
         "Installer/Eula/Eula_1033.rtf": b"{\\rtf1 licence}",
         "Installer/Eula/empty.txt": b"",
+        "Installer/CommonCustomActions/PreInstall.exe": b"MZ" + bytes(3000),
         "Packages/Main/Setup/Main.msi": bytes(rng.getrandbits(8) for _ in range(200000)),
         "Packages/Main/Setup/1031.mst": b"transform" * 1000,
         "Packages/Tools/Setup/tools-setup.exe": b"MZ" + bytes(5000),
@@ -49,7 +50,7 @@ def test_round_trip_is_byte_identical(payload, tmp_path):
     setup = tmp_path / "Setup.exe"
     packed = pack(PROBE, payload, setup)
     assert packed.returncode == 0, packed.stderr
-    assert "11 files" in packed.stdout and "3 blocks" in packed.stdout
+    assert "12 files" in packed.stdout and "4 blocks" in packed.stdout
     assert not list(tmp_path.glob("*.partial"))
 
     extract_all(setup, tmp_path / "out")

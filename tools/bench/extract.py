@@ -6,7 +6,6 @@ unpacked by the setup's extractor (ExtractAll, under Wine) and by the host's
     python3 tools/bench/extract.py [--files 2000] [--megabytes 100] [--runs 3]
 """
 import argparse
-import os
 import pathlib
 import random
 import re

@@ -7,7 +7,6 @@ Wine. Prints both times, their ratio and the setup process's peak memory.
     /usr/bin/python3 tools/bench/install.py [--runs 3]"""
 import argparse
 import statistics
-import tempfile
 import subprocess
 import sys
 import time
@@ -15,39 +14,13 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+sys.path.insert(0, str(ROOT / "tools" / "bench"))
+from measure import timed  # noqa: E402
 from conftest import BUILD, RAW_RUN, wine_env, windows  # noqa: E402
 from wizard_driver import SETUP, installed, remove_everything  # noqa: E402
 
 PACKAGES = ["Orbilink.msi", "Driver.msi", "Dialer.msi"]
 MSI_FOLDER = BUILD / "samples" / "msi"
-
-
-def peak_kib(program_name):
-    """VmHWM of the running Windows processes of that file name, in KiB."""
-    peak = 0
-    for pid in subprocess.run(["pgrep", "-f", program_name], capture_output=True, text=True).stdout.split():
-        try:
-            for line in Path(f"/proc/{pid}/status").read_text().splitlines():
-                if line.startswith("VmHWM:"):
-                    peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-    return peak
-
-
-def timed(command, env, watched):
-    """(seconds, peak resident KiB of the process `watched`, output) of one run."""
-    start = time.monotonic()
-    with tempfile.TemporaryFile() as out:
-        process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                   stderr=subprocess.DEVNULL)
-        peak = 0
-        while process.poll() is None:
-            peak = max(peak, peak_kib(watched))
-            time.sleep(0.05)
-        seconds = time.monotonic() - start
-        out.seek(0)
-        return seconds, peak, out.read().decode("utf-8", "replace")
 
 
 def main():

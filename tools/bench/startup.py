@@ -22,25 +22,12 @@ sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
 from conftest import BUILD, PACKER, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
+from measure import peak_kib  # noqa: E402
 from wizard_driver import remove_everything, visible_windows  # noqa: E402
 
 INSTALLER = BUILD / "app" / "Installer.exe"
 EMPTY = BUILD / "tests" / "empty_window.exe"
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
-
-
-def peak_kib(program_name):
-    """VmHWM of the running Windows process of that file name, in KiB."""
-    pids = subprocess.run(["pgrep", "-f", program_name], capture_output=True, text=True).stdout.split()
-    peak = 0
-    for pid in pids:
-        try:
-            for line in pathlib.Path(f"/proc/{pid}/status").read_text().splitlines():
-                if line.startswith("VmHWM:"):
-                    peak = max(peak, int(line.split()[1]))
-        except OSError:
-            pass
-    return peak
 
 
 def time_to_window(program, width, height, name):

@@ -14,8 +14,9 @@ constexpr const char* kUsage =
     "\n"
     "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
-    "Packages\\<name>\\... (one folder per package). Each package folder is compressed\n"
-    "as a block of its own, so the setup reads its own files without unpacking packages.\n"
+    "Packages\\<name>\\... (one folder per package). Each package folder, and the common\n"
+    "custom actions, are compressed as blocks of their own, so the setup reads its own files\n"
+    "without unpacking packages.\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
 int UsageError(const char* message)

@@ -140,12 +140,19 @@ bool WriteSetup(const PackRequest& request, CSevenZipWriter& writer, const fs::p
 std::u16string PayloadBlockKey(const std::u16string& relativePath)
 {
     const std::size_t first = relativePath.find(u'/');
-    if (first == std::u16string::npos || !EqualsIgnoreCase(relativePath.substr(0, first), u"Packages"))
+    if (first == std::u16string::npos)
         return u"";
+    const std::u16string top = relativePath.substr(0, first);
     const std::size_t second = relativePath.find(u'/', first + 1);
     if (second == std::u16string::npos)
         return u"";
-    return relativePath.substr(0, second + 1);
+    const std::u16string folder = relativePath.substr(0, second + 1);
+    // The setup reads its own block while it starts; the programs run
+    // around the installation are only needed later.
+    if (EqualsIgnoreCase(top, u"Packages") ||
+        (EqualsIgnoreCase(top, u"Installer") && EqualsIgnoreCase(folder, u"Installer/CommonCustomActions/")))
+        return folder;
+    return u"";
 }
 
 bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& error)

@@ -29,6 +29,8 @@ struct PackSummary
 bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& error);
 
 // Solid block of a payload path ("/"-separated, relative): each package
-// folder "Packages/<name>/" is a block of its own; everything else shares
-// block 0. Returns the key naming the block.
+// folder "Packages/<name>/" and the common custom-action programs
+// "Installer/CommonCustomActions/" are blocks of their own; everything else
+// (what the setup reads while it starts) shares block 0. Returns the key
+// naming the block.
 std::u16string PayloadBlockKey(const std::u16string& relativePath);
