@@ -1,0 +1,452 @@
+"""Runs damaged sample setups (and the launcher) under Wine, one case at a
+time, and judges each run: did it end in time, without a crash, with a
+defined outcome, and without writing anywhere it has no business writing?
+
+A run folder of the harness's own becomes drive R: of the Wine prefix, and
+every case gets a folder there; damaged command lines are kept away from
+drive Z: (the Linux root), so whatever a case writes lands where a snapshot
+sees it."""
+import os
+import pathlib
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
+from conftest import BUILD, MARKER, PACKER, INSTALLER, wine_env  # noqa: E402
+
+import mutators  # noqa: E402
+
+WATCH_RUN = BUILD / "tests" / "watch_run.exe"
+LAUNCHER = BUILD / "launcher" / "launcher.exe"
+STAND_IN_SETUP = BUILD / "samples" / "LogAction.exe"
+SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
+PRODUCT_CODES = {
+    "Orbilink": "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}",
+    "Driver": "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E12}",
+    "Dialer": "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E13}",
+}
+MAKER_KEY = r"HKLM\SOFTWARE\Varda Networks"
+DRIVE = "r:"
+
+# Exit codes the setup program defines (README "Exit codes"); the Windows
+# Installer's own codes of a failing package lie in 1600..1799.
+DEFINED_EXIT_CODES = {0: "done", 3010: "done, restart needed", 1602: "cancelled", 1603: "failed (1603)",
+                      1605: "nothing to do", 1610: "initialisation failed", 1618: "already running",
+                      1638: "newer installed", 5: "not administrator"}
+# Where a setup may write: the installation cache, the temporary folders.
+ALWAYS_ALLOWED = ("programdata/installations/", "users/root/temp/", "users/public/temp/", "windows/temp/")
+# Wine's own churn in drive_c, whatever the program does.
+WINE_CHURN = ("windows/system32/config/", "users/root/appdata/local/microsoft/windows/", "windows/logs/")
+# Windows programs of the prefix that belong to Wine itself, not to a case.
+WINE_SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "explorer.exe", "rpcss.exe", "svchost.exe",
+                 "tabtip.exe", "conhost.exe", "wineserver", "rundll32.exe", "msiexec.exe /v")
+
+
+def env(**extra):
+    result = wine_env()
+    result.update({k: str(v) for k, v in extra.items()})
+    return result
+
+
+def quiet(command, timeout=120, **kwargs):
+    return subprocess.run(command, env=kwargs.pop("environment", env()), stdin=subprocess.DEVNULL,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout, **kwargs)
+
+
+class Session:
+    """The Wine prefix with its persistent server, a display, drive R: for
+    the run folder, and no crash dialog (a crash must end the program, not
+    wait on the screen)."""
+
+    def __init__(self):
+        self.display = None
+        self.prefix = pathlib.Path(env()["WINEPREFIX"])
+        self.folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-"))
+        self.drive = self.prefix / "dosdevices" / DRIVE
+
+    def __enter__(self):
+        for program in (WATCH_RUN, PACKER, INSTALLER, LAUNCHER, STAND_IN_SETUP):
+            if not program.exists():
+                sys.exit(f"{program} is missing: build first (bash tools/build.sh x64)")
+        if not (self.prefix / "system.reg").exists():
+            sys.exit(f"no Wine prefix at {self.prefix}: create it with WINEPREFIX={self.prefix} bash tools/bootstrap.sh")
+        if not os.environ.get("DISPLAY"):
+            from conftest import start_virtual_display
+            self.display = start_virtual_display()
+        quiet(["wineserver", "-p"])
+        quiet(["wine", "cmd", "/c", "exit"])
+        quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
+               "/d", "0", "/f"])
+        if self.drive.is_symlink() or self.drive.exists():
+            self.drive.unlink()
+        self.drive.symlink_to(self.folder)
+        return self
+
+    def __exit__(self, *exc):
+        if self.drive.is_symlink():
+            self.drive.unlink()
+        shutil.rmtree(self.folder, ignore_errors=True)
+        if self.display:
+            quiet(["wineserver", "-k"])
+            self.display.terminate()
+            self.display.wait()
+
+    def case_folder(self, name):
+        folder = self.folder / name
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        return folder
+
+    def windows_path(self, path):
+        return "R:\\" + str(pathlib.Path(path).relative_to(self.folder)).replace("/", "\\")
+
+
+# ---------------------------------------------------------------- processes
+
+
+def prefix_programs(prefix):
+    """{pid: command line} of the Windows programs running in this prefix
+    that are not Wine's own services."""
+    found = {}
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit() or int(entry.name) == os.getpid():
+            continue
+        try:
+            # Only Wine's loader runs Windows programs; the shell and tools
+            # that share the environment are not the harness's to end.
+            if "wine" not in os.readlink(entry / "exe"):
+                continue
+            environment = (entry / "environ").read_bytes().split(b"\0")
+            command = (entry / "cmdline").read_bytes().replace(b"\0", b" ").decode("utf-8", "replace").strip()
+        except OSError:
+            continue
+        if f"WINEPREFIX={prefix}".encode() not in environment:
+            continue
+        lowered = command.lower().replace("\\", "/")
+        if not command or any(service in lowered for service in WINE_SERVICES):
+            continue
+        found[int(entry.name)] = command
+    return found
+
+
+def end_programs(prefix, spare=()):
+    """Ends every program of the prefix except Wine's services; returns
+    their command lines."""
+    ended = []
+    for pid, command in prefix_programs(prefix).items():
+        if pid in spare:
+            continue
+        try:
+            os.kill(pid, signal.SIGKILL)
+            ended.append(command)
+        except ProcessLookupError:
+            pass
+    return ended
+
+
+# ---------------------------------------------------------------- files
+
+
+def snapshot(folder):
+    """{relative lower-case path: (size, mtime) or None for a folder}."""
+    result = {}
+    folder = pathlib.Path(folder)
+    for base, folders, files in os.walk(folder):
+        relative = os.path.relpath(base, folder).replace(os.sep, "/")
+        prefix = "" if relative == "." else relative.lower() + "/"
+        for name in folders:
+            result[prefix + name.lower() + "/"] = None
+        for name in files:
+            try:
+                status = os.lstat(os.path.join(base, name))
+            except OSError:
+                continue
+            result[prefix + name.lower()] = (status.st_size, status.st_mtime_ns)
+    return result
+
+
+def changes(before, after):
+    """Paths added, changed or removed between two snapshots."""
+    added = [p for p in after if p not in before]
+    removed = [p for p in before if p not in after]
+    changed = [p for p in after if p in before and after[p] is not None and after[p] != before[p]]
+    return sorted(added + changed + removed)
+
+
+def under(path, prefixes):
+    return any(path.startswith(p) or path + "/" == p for p in prefixes)
+
+
+# ---------------------------------------------------------------- one run
+
+
+class Outcome:
+    """What one run did, and whether anything about it is a finding."""
+
+    def __init__(self, case):
+        self.case = case
+        self.kind = ""          # a short name for the summary
+        self.detail = ""
+        self.findings = []      # (kind, text)
+        self.exit_code = None
+        self.windows = []
+        self.answered = []
+        self.waiting = None
+        self.seconds = 0.0
+
+    def finding(self, kind, text):
+        self.findings.append((kind, text))
+
+    def __str__(self):
+        return f"{self.kind}{': ' + self.detail if self.detail else ''}"
+
+
+def run_watched(session, command_line, folder, time_limit, wait_ms, extra_env=None):
+    """Runs a Windows command line through watch_run; returns (exit code or
+    None, watch lines, stderr text, seconds, whether it had to be killed)."""
+    out_path = session.folder / f"{folder.name}.out"
+    err_path = session.folder / f"{folder.name}.err"
+    environment = env(RAW_COMMAND_LINE=command_line, WATCH_DIRECTORY=session.windows_path(folder),
+                      WATCH_WAIT_MS=wait_ms, **(extra_env or {}))
+    start = time.monotonic()
+    killed = False
+    with open(out_path, "wb") as out, open(err_path, "wb") as err:
+        process = subprocess.Popen(["wine", str(WATCH_RUN)], env=environment, stdin=subprocess.DEVNULL,
+                                   stdout=out, stderr=err)
+        try:
+            process.wait(timeout=time_limit)
+        except subprocess.TimeoutExpired:
+            killed = True
+            end_programs(session.prefix)
+            process.kill()
+            process.wait()
+    seconds = time.monotonic() - start
+    lines = out_path.read_bytes().decode("utf-8", "replace").splitlines()
+    stderr = err_path.read_bytes().decode("utf-8", "replace")
+    out_path.unlink()
+    err_path.unlink()
+    codes = [int(line.split()[1]) for line in lines if line.startswith("exit ")]
+    return (codes[-1] if codes and not killed else None), lines, stderr, seconds, killed
+
+
+def judge_run(outcome, code, lines, stderr, killed, silent):
+    outcome.exit_code = code
+    outcome.windows = [line for line in lines if line.startswith("window ")]
+    outcome.answered = [line for line in lines if line.startswith("answered ")]
+    waiting = [line for line in lines if line.startswith("waiting ")]
+    outcome.waiting = waiting[0] if waiting else None
+    crashed = "Unhandled exception" in stderr or "Backtrace" in stderr or \
+        (code is not None and code >= 0x80000000 and code != 0xFFFFFFFF)
+    # A message box's texts are its buttons and its message: keep the message.
+    boxes = [" ".join(part for part in line.split('"')[3].split(" | ") if part not in ("OK", "Cancel", "Yes", "No"))
+             if line.count('"') >= 4 else line for line in outcome.windows if " #32770 " in line]
+    if crashed:
+        first = next((line for line in stderr.splitlines() if "exception" in line.lower()), "")
+        outcome.kind = "crash"
+        outcome.detail = f"exit {code:#x}" if code is not None else first
+        outcome.finding("crash", f"exit {code if code is None else hex(code)}; {first.strip()[:200]}")
+    elif killed:
+        outcome.kind = "hang"
+        outcome.finding("hang", f"no end within the time limit; windows seen: {outcome.windows[-3:]}")
+    elif outcome.waiting:
+        if silent:
+            outcome.kind = "silent run left waiting"
+            outcome.finding("hang", f"a silent run kept a window open: {outcome.waiting}")
+        else:
+            outcome.kind = "wizard shown"
+            outcome.detail = outcome.waiting.split('"')[1] if '"' in outcome.waiting else ""
+    elif code in DEFINED_EXIT_CODES or (code is not None and 1600 <= code <= 1799):
+        outcome.kind = f"exit {code}"
+        outcome.detail = DEFINED_EXIT_CODES.get(code, "package failed")
+        if boxes:
+            outcome.detail += f" + message {boxes[0]!r}"
+    else:
+        outcome.kind = "unclear"
+        outcome.finding("unclear outcome", f"exit {code}")
+
+
+class Harness:
+    """One session's worth of cases; keeps the prefix clean between them."""
+
+    def __init__(self, session, time_limit=90, log=print):
+        self.session = session
+        self.time_limit = time_limit
+        self.log = log
+        self.drive_c = session.prefix / "drive_c"
+        self.sample_setup = None
+        self.footprint = ()
+
+    # -- the clean state every case starts from
+
+    def installed(self, name):
+        from wizard_driver import packed
+        key = rf"HKLM\Software\Classes\Installer\Products\{packed(PRODUCT_CODES[name])}"
+        return quiet(["wine", "reg", "query", key]).returncode == 0
+
+    def remove_products(self):
+        for code in PRODUCT_CODES.values():
+            quiet(["wine", "msiexec", "/x", code, "/qn"], timeout=300)
+        quiet(["wine", "reg", "delete", MAKER_KEY, "/f"])
+
+    def clear_working_folders(self):
+        for folder in ("ProgramData/Installations", "users/root/Temp", "windows/temp"):
+            path = self.drive_c / folder
+            if path.exists():
+                for child in path.iterdir():
+                    if child.is_dir() and not child.is_symlink():
+                        shutil.rmtree(child, ignore_errors=True)
+                    else:
+                        child.unlink(missing_ok=True)
+
+    def prepare(self):
+        """Packs the sample once, installs it cleanly to learn where an
+        installed product's files go, and removes it again."""
+        end_programs(self.session.prefix)
+        self.remove_products()
+        self.clear_working_folders()
+        folder = self.session.case_folder("baseline")
+        self.sample_setup = self.session.folder / "Setup.exe"
+        self.pack(SAMPLE_PAYLOAD, self.sample_setup)
+        shutil.copy(self.sample_setup, folder / "Setup.exe")
+        before = snapshot(self.drive_c)
+        code, lines, stderr, _, _ = run_watched(self.session, f'"{self.session.windows_path(folder / "Setup.exe")}" '
+                                                '/SILENT="1"', folder, self.time_limit, 20000)
+        if code != 0 or not self.installed("Orbilink"):
+            sys.exit(f"the undamaged sample does not install silently (exit {code}): {lines} {stderr[-500:]}")
+        written = [p for p in changes(before, snapshot(self.drive_c))
+                   if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+        # The product's own places: the top two levels of what it wrote.
+        roots = set()
+        for path in written:
+            parts = path.rstrip("/").split("/")
+            if len(parts) >= 2:
+                roots.add("/".join(parts[:2]) + "/")
+        self.footprint = tuple(sorted(roots))
+        self.log(f"an installed sample writes (besides the cache and temporary folders): {', '.join(self.footprint)}")
+        self.reset()
+        shutil.rmtree(folder, ignore_errors=True)
+
+    def reset(self, products_touched=True):
+        end_programs(self.session.prefix)
+        if products_touched:
+            self.remove_products()
+            # The program package's own files are not a Windows Installer
+            # product; take them away by hand.
+            for root in self.footprint:
+                path = self.drive_c / root
+                if root.startswith(("programdata/", "program files")) and path.exists():
+                    for real in self.drive_c.iterdir():
+                        if real.name.lower() == root.split("/")[0]:
+                            shutil.rmtree(real / root.split("/")[1], ignore_errors=True)
+        self.clear_working_folders()
+
+    def pack(self, payload, output):
+        completed = quiet(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
+                           "--output", str(output)])
+        if completed.returncode != 0 or not pathlib.Path(output).exists():
+            raise RuntimeError(f"packing {payload} failed ({completed.returncode})")
+
+    # -- one case
+
+    def run_setup_case(self, case, setup_bytes, command_line, silent, extra_files=None):
+        """Runs a (damaged) setup file with a command line and judges it."""
+        folder = self.session.case_folder(case.name)
+        setup = folder / "Setup.exe"
+        setup.write_bytes(setup_bytes)
+        for name, data in (extra_files or {}).items():
+            (folder / name).write_bytes(data)
+        own_files = {"setup.exe"} | {name.lower() for name in (extra_files or {})}
+        outcome = Outcome(case)
+        before_c, before_run = snapshot(self.drive_c), snapshot(self.session.folder)
+        full_line = f'"{self.session.windows_path(setup)}" {command_line}'
+        code, lines, stderr, outcome.seconds, killed = run_watched(
+            self.session, full_line, folder, self.time_limit, 20000 if silent else 5000)
+        # Programs the setup started and left running (the product, a
+        # package's program) are part of its outcome, not of the next case.
+        left = end_programs(self.session.prefix)
+        judge_run(outcome, code, lines, stderr, killed, silent)
+        if left and outcome.kind not in ("hang", "crash"):
+            outcome.detail += f" (left running: {', '.join(sorted({c.split()[-1][-40:] for c in left}))})"
+        written_c = [p for p in changes(before_c, snapshot(self.drive_c))
+                     if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+        product_writes = [p for p in written_c if under(p, self.footprint)]
+        stray = [p for p in written_c if p not in product_writes]
+        unpacking = case.unpacks
+        run_written = [p for p in changes(before_run, snapshot(self.session.folder))
+                       if not p.startswith(f"{case.name.lower()}.") and
+                       not (p.startswith(case.name.lower() + "/") and
+                            (unpacking or p.split("/", 1)[1] in own_files or p.split("/", 1)[1] == ""))]
+        stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
+        if stray:
+            outcome.finding("stray write", ", ".join(stray[:8]) + (" ..." if len(stray) > 8 else ""))
+        installed = product_writes and self.installed("Orbilink")
+        if outcome.kind == "exit 0" and case.expects_install and not installed:
+            outcome.finding("success without install", "exit 0, but the main product is not registered")
+        if installed and outcome.kind in ("exit 0", "exit 3010"):
+            outcome.kind = "installed fine"
+        self.reset(products_touched=bool(product_writes) or bool(left))
+        shutil.rmtree(folder, ignore_errors=True)
+        return outcome
+
+    def run_launcher_case(self, case, settings_bytes):
+        folder = self.session.case_folder(case.name)
+        shutil.copy(LAUNCHER, folder / "launcher.exe")
+        (folder / "Setup").mkdir()
+        shutil.copy(STAND_IN_SETUP, folder / "Setup" / "Setup.exe")
+        (folder / "autorun.inf").write_bytes(settings_bytes)
+        outcome = Outcome(case)
+        before_c, before_run = snapshot(self.drive_c), snapshot(self.session.folder)
+        messages, actions = folder / "messages.log", folder / "actions.log"
+        code, lines, stderr, outcome.seconds, killed = run_watched(
+            self.session, f'"{self.session.windows_path(folder / "launcher.exe")}"', folder, self.time_limit, 5000,
+            {"LAUNCHER_MESSAGE_LOG": self.session.windows_path(messages),
+             "VARDA_ACTION_LOG": self.session.windows_path(actions)})
+        # The launcher starts the setup and ends: give that a moment.
+        for _ in range(20):
+            if actions.exists() or not prefix_programs(self.session.prefix):
+                break
+            time.sleep(0.1)
+        time.sleep(0.3)
+        end_programs(self.session.prefix)
+        judge_run(outcome, code, lines, stderr, killed, silent=True)
+        if outcome.kind == "exit 0":
+            if messages.exists():
+                text = messages.read_text(errors="replace").strip().splitlines()
+                outcome.kind, outcome.detail = "message", (text[0] if text else "")[:60]
+            elif actions.exists():
+                started = actions.read_text(errors="replace").split()
+                outcome.kind, outcome.detail = "started", " ".join(started[:3])[:60]
+            else:
+                outcome.kind = "quiet end"
+        elif outcome.kind.startswith("exit"):
+            outcome.finding("unclear outcome", f"the launcher ended with {code}")
+        written_c = [p for p in changes(before_c, snapshot(self.drive_c)) if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+        own = {"launcher.exe", "autorun.inf", "setup/", "setup/setup.exe", "messages.log", "actions.log", ""}
+        run_written = [p for p in changes(before_run, snapshot(self.session.folder))
+                       if not p.startswith(f"{case.name.lower()}.") and
+                       not (p.startswith(case.name.lower() + "/") and p.split("/", 1)[1] in own)]
+        stray = written_c + ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
+        if stray:
+            outcome.finding("stray write", ", ".join(stray[:8]))
+        self.reset(products_touched=False)
+        shutil.rmtree(folder, ignore_errors=True)
+        return outcome
+
+
+def archive_offset(data):
+    at = data.find(MARKER)
+    if at < 0:
+        raise RuntimeError("no payload marker in the sample setup")
+    return at + len(MARKER)
+
+
+def seeded(seed, kind, number):
+    """The random source of one case: the same seed, kind and number give
+    the same damage on every machine."""
+    return random.Random(f"{seed}:{kind}:{number}")

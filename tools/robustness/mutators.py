@@ -1,0 +1,439 @@
+"""Seeded ways of damaging the setup's inputs. Every function takes a
+random.Random and the input, and returns (the damaged input, a short
+description of what was done) so that a finding can be read and repeated."""
+import random
+import struct
+import zlib
+
+# Values that are numbers to a reader only at first sight, or numbers that
+# no field can hold.
+BAD_NUMBERS = ["99999999999999999999", "-2147483649", "2147483648", "4294967296", "-1", "-0", "+", "-",
+               "0x1F", "1e9", "\u0663\u0660", "12abc", " 7", "007", "", "NaN", "1.5", "9" * 300]
+# Values of the wrong kind for whatever key they land in.
+WRONG_TYPES = ["abc", "{not-a-guid}", "{" + "F" * 60 + "}", "PKG", "PKG-1", "PKG99999999999", ",,,;;;",
+               "%s%s%s%s%n%d", "%", "\\\\?\\", "..\\..\\..\\x", "1.2.3.4.5.6.7", "255,255", "999,-5,abc",
+               "\u00e9\u00e8\u4e2d\u6587", "\ud800", "\x00", "\t", "\"", "=", "[GENERAL]", "//"]
+
+
+def _random_text(rng, length):
+    alphabet = "ABCxyz0123456789 .,;:-_\\/%=[]{}\"'\t\u00e9\u4e2d"
+    return "".join(rng.choice(alphabet) for _ in range(length))
+
+
+# ---------------------------------------------------------------- bytes
+
+
+def flip_bits(rng, data):
+    data = bytearray(data)
+    count = rng.choice([1, 1, 2, 4, 16])
+    places = sorted(rng.randrange(len(data)) for _ in range(count))
+    for place in places:
+        data[place] ^= 1 << rng.randrange(8)
+    return bytes(data), f"flip {count} bit(s) at {places[:4]}{'...' if count > 4 else ''}"
+
+
+def truncate(rng, data):
+    at = rng.choice([0, 1, 2, 3, rng.randrange(len(data) + 1), len(data) // 2, max(0, len(data) - 1)])
+    return data[:at], f"truncate to {at} of {len(data)} bytes"
+
+
+def insert_bytes(rng, data):
+    at = rng.randrange(len(data) + 1)
+    count = rng.choice([1, 2, 7, 100, 4096])
+    junk = bytes(rng.randrange(256) for _ in range(count))
+    return data[:at] + junk + data[at:], f"insert {count} byte(s) at {at}"
+
+
+def delete_bytes(rng, data):
+    if not data:
+        return data, "delete nothing (empty)"
+    at = rng.randrange(len(data))
+    count = min(len(data) - at, rng.choice([1, 2, 7, 100, 4096]))
+    return data[:at] + data[at + count:], f"delete {count} byte(s) at {at}"
+
+
+def overwrite_bytes(rng, data):
+    if not data:
+        return data, "overwrite nothing (empty)"
+    at = rng.randrange(len(data))
+    count = min(len(data) - at, rng.choice([4, 8, 32, 512]))
+    fill = rng.choice([b"\x00", b"\xff", None])
+    junk = fill * count if fill else bytes(rng.randrange(256) for _ in range(count))
+    return data[:at] + junk + data[at + count:], f"overwrite {count} byte(s) at {at} with {fill!r}"
+
+
+def duplicate_bytes(rng, data):
+    if not data:
+        return data, "duplicate nothing (empty)"
+    at = rng.randrange(len(data))
+    count = min(len(data) - at, rng.choice([16, 256, 4096]))
+    return data[:at + count] + data[at:at + count] + data[at + count:], f"duplicate {count} byte(s) at {at}"
+
+
+BYTE_MUTATIONS = [flip_bits, truncate, insert_bytes, delete_bytes, overwrite_bytes, duplicate_bytes]
+
+
+def damage_bytes(rng, data):
+    return rng.choice(BYTE_MUTATIONS)(rng, data)
+
+
+# ---------------------------------------------------------------- 7z archive
+
+# The 7z start header: signature (6), version (2), start header CRC (4),
+# next header offset (8), next header size (8), next header CRC (4).
+
+
+def archive_header_field(rng, data):
+    """Damages one field of the 7z start header, sometimes with a fixed-up
+    CRC so that the reader trusts the damaged numbers."""
+    if len(data) < 32:
+        return truncate(rng, data)
+    data = bytearray(data)
+    field = rng.choice(["offset", "size", "version", "crc"])
+    if field == "offset":
+        value = rng.choice([0, 1, len(data), 2 ** 31, 2 ** 63 - 1, 2 ** 64 - 1])
+        struct.pack_into("<Q", data, 12, value)
+    elif field == "size":
+        value = rng.choice([0, 1, 2 ** 31, 2 ** 63 - 1, 2 ** 64 - 1])
+        struct.pack_into("<Q", data, 20, value)
+    elif field == "version":
+        value = rng.randrange(256)
+        data[7] = value
+    else:
+        value = rng.randrange(2 ** 32)
+        struct.pack_into("<I", data, 28, value)
+    fixed = rng.random() < 0.7
+    if fixed:
+        struct.pack_into("<I", data, 8, zlib.crc32(bytes(data[12:32])) & 0xFFFFFFFF)
+    return bytes(data), f"7z start header {field} := {value}{' (CRC fixed)' if fixed else ''}"
+
+
+def archive_tail(rng, data):
+    """Damages the archive's header database at the end of the file."""
+    if len(data) < 64:
+        return flip_bits(rng, data)
+    data = bytearray(data)
+    offset, size = struct.unpack_from("<QQ", data, 12)
+    start = 32 + offset
+    if start >= len(data) or size == 0:
+        return flip_bits(rng, bytes(data))
+    place = start + rng.randrange(min(size, len(data) - start))
+    data[place] = rng.randrange(256)
+    # Keep the header CRC right so the damaged database is parsed.
+    end = min(len(data), start + size)
+    struct.pack_into("<I", data, 28, zlib.crc32(bytes(data[start:end])) & 0xFFFFFFFF)
+    struct.pack_into("<I", data, 8, zlib.crc32(bytes(data[12:32])) & 0xFFFFFFFF)
+    return bytes(data), f"7z header database byte at {place} := {data[place]} (CRCs fixed)"
+
+
+ARCHIVE_MUTATIONS = BYTE_MUTATIONS + [archive_header_field, archive_tail, archive_tail]
+
+
+def damage_archive(rng, data):
+    return rng.choice(ARCHIVE_MUTATIONS)(rng, data)
+
+
+# ---------------------------------------------------------------- PNG
+
+
+def _chunks(data):
+    chunks, at = [], 8
+    while at + 12 <= len(data):
+        length, kind = struct.unpack_from(">I4s", data, at)
+        chunks.append((at, length, kind))
+        at += 12 + length
+    return chunks
+
+
+def _set_chunk(data, at, kind, body):
+    """Replaces the chunk at `at` with a well-formed one (right CRC)."""
+    length = struct.unpack_from(">I", data, at)[0]
+    chunk = struct.pack(">I", len(body)) + kind + body
+    chunk += struct.pack(">I", zlib.crc32(kind + body) & 0xFFFFFFFF)
+    return data[:at] + chunk + data[at + 12 + length:]
+
+
+def png_header(rng, data):
+    """A well-formed IHDR with numbers the decoder must refuse or survive."""
+    chunks = _chunks(data)
+    if not chunks or chunks[0][2] != b"IHDR":
+        return flip_bits(rng, data)
+    at, _, _ = chunks[0]
+    width, height, depth, colour, compression, filtering, interlace = struct.unpack_from(">IIBBBBB", data, at + 8)
+    field = rng.choice(["size", "size", "depth", "colour", "methods", "interlace"])
+    if field == "size":
+        width, height = rng.choice([(0, height), (width, 0), (0x7FFFFFFF, 0x7FFFFFFF), (65535, 65535),
+                                    (width * 64, height), (1, 1), (width, height + 1)])
+    elif field == "depth":
+        depth = rng.choice([0, 3, 7, 16, 255])
+    elif field == "colour":
+        colour = rng.choice([1, 3, 5, 7, 255])
+    elif field == "methods":
+        compression, filtering = rng.randrange(256), rng.randrange(256)
+    else:
+        interlace = rng.choice([1, 2, 255])
+    body = struct.pack(">IIBBBBB", width, height, depth, colour, compression, filtering, interlace)
+    return _set_chunk(data, at, b"IHDR", body), \
+        f"IHDR {width}x{height} depth {depth} colour {colour} methods {compression},{filtering} interlace {interlace}"
+
+
+def png_chunk(rng, data):
+    """Damages the body of one chunk but gives it a right CRC, so the
+    damage reaches the decoder (a palette, the compressed data)."""
+    chunks = [c for c in _chunks(data) if c[1] > 0]
+    if not chunks:
+        return flip_bits(rng, data)
+    at, length, kind = rng.choice(chunks)
+    body = bytearray(data[at + 8:at + 8 + length])
+    how = rng.choice(["flip", "cut", "zero", "grow"])
+    if how == "flip":
+        for _ in range(rng.choice([1, 4, 32])):
+            body[rng.randrange(len(body))] ^= 1 << rng.randrange(8)
+    elif how == "cut":
+        body = body[:rng.randrange(len(body))]
+    elif how == "zero":
+        body = bytearray(len(body))
+    else:
+        body += bytes(rng.randrange(256) for _ in range(rng.choice([1, 1000])))
+    return _set_chunk(data, at, kind, bytes(body)), f"{kind.decode('latin-1')} chunk {how} (CRC fixed)"
+
+
+def png_not_png(rng, data):
+    other = rng.choice([b"", b"\x89PNG\r\n\x1a\n", b"GIF89a" + bytes(100), b"\x00" * 5000])
+    return other, f"replaced by {len(other)} bytes of something else"
+
+
+PNG_MUTATIONS = BYTE_MUTATIONS + [png_header, png_header, png_chunk, png_chunk, png_not_png]
+
+
+def damage_png(rng, data):
+    return rng.choice(PNG_MUTATIONS)(rng, data)
+
+
+# ---------------------------------------------------------------- text files
+#
+# Configuration.icf, Skin.icf and the language files are UTF-16 text with a
+# byte-order mark; autorun.inf is 8-bit text. Text mutations work on lines.
+
+
+def _key_lines(lines):
+    return [i for i, line in enumerate(lines) if "=" in line and not line.startswith(("//", "[", ";"))]
+
+
+def _entry_lines(lines):
+    """Lines of a table file (an ID, a tab, a text)."""
+    return [i for i, line in enumerate(lines) if line[:1].isdigit()]
+
+
+def duplicate_line(rng, lines):
+    i = rng.randrange(len(lines))
+    j = rng.randrange(len(lines) + 1)
+    return lines[:j] + [lines[i]] + lines[j:], f"line {i + 1} copied before line {j + 1}"
+
+
+def remove_line(rng, lines):
+    i = rng.randrange(len(lines))
+    return lines[:i] + lines[i + 1:], f"line {i + 1} removed ({lines[i][:40]!r})"
+
+
+def swap_lines(rng, lines):
+    i, j = rng.randrange(len(lines)), rng.randrange(len(lines))
+    lines = list(lines)
+    lines[i], lines[j] = lines[j], lines[i]
+    return lines, f"lines {i + 1} and {j + 1} swapped"
+
+
+def _value_line(rng, lines):
+    candidates = _key_lines(lines) or _entry_lines(lines)
+    return rng.choice(candidates) if candidates else None
+
+
+def _split(line):
+    """(head including the separator, value) of a key line or a table entry."""
+    for separator in ("=", "\t"):
+        if separator in line:
+            head, _, value = line.partition(separator)
+            return head + separator, value
+    return line, ""
+
+
+def set_value(rng, lines, value, what):
+    i = _value_line(rng, lines)
+    if i is None:
+        return duplicate_line(rng, lines)
+    head, old = _split(lines[i])
+    lines = list(lines)
+    lines[i] = head + value
+    return lines, f"line {i + 1} {head.strip()!r}: {old[:30]!r} -> {what}"
+
+
+def overlong_value(rng, lines):
+    length = rng.choice([259, 260, 300, 2047, 2048, 5000, 70000])
+    return set_value(rng, lines, _random_text(rng, length), f"{length} characters")
+
+
+def wrong_type(rng, lines):
+    value = rng.choice(WRONG_TYPES)
+    return set_value(rng, lines, value, repr(value))
+
+
+def bad_number(rng, lines):
+    value = rng.choice(BAD_NUMBERS)
+    return set_value(rng, lines, value, repr(value[:40]))
+
+
+def empty_value(rng, lines):
+    return set_value(rng, lines, "", "empty")
+
+
+def duplicate_key(rng, lines):
+    """The same key again somewhere else with another value."""
+    candidates = _key_lines(lines) or _entry_lines(lines)
+    if not candidates:
+        return duplicate_line(rng, lines)
+    i = rng.choice(candidates)
+    head, _ = _split(lines[i])
+    value = rng.choice(WRONG_TYPES + BAD_NUMBERS + [_random_text(rng, 12)])
+    j = rng.randrange(len(lines) + 1)
+    return lines[:j] + [head + value] + lines[j:], f"key {head.strip()!r} again before line {j + 1} as {value[:30]!r}"
+
+
+def remove_key(rng, lines):
+    candidates = _key_lines(lines) or _entry_lines(lines)
+    if not candidates:
+        return remove_line(rng, lines)
+    i = rng.choice(candidates)
+    return lines[:i] + lines[i + 1:], f"key line {i + 1} removed ({lines[i][:40]!r})"
+
+
+def bad_header(rng, lines):
+    headers = [i for i, line in enumerate(lines) if line.startswith("[")]
+    header = rng.choice(["[PKG99999999999]", "[PKG-1]", "[VARIANT1-99]", "[VARIANT99-1]", "[", "[]", "[PKG0]",
+                         "[GENERAL", "[ GENERAL ]", "[installer]", "[" + "A" * 300 + "]", "[PKG1]", "[_INTERNAL]"])
+    lines = list(lines)
+    if headers and rng.random() < 0.6:
+        i = rng.choice(headers)
+        old, lines[i] = lines[i], header
+        return lines, f"header line {i + 1} {old!r} -> {header[:40]!r}"
+    j = rng.randrange(len(lines) + 1)
+    return lines[:j] + [header] + lines[j:], f"header {header[:40]!r} inserted before line {j + 1}"
+
+
+def many_lines(rng, lines):
+    count = rng.choice([1000, 20000])
+    i = rng.randrange(len(lines))
+    return lines + [lines[i]] * count, f"line {i + 1} repeated {count} times at the end"
+
+
+LINE_MUTATIONS = [duplicate_line, remove_line, swap_lines, overlong_value, wrong_type, bad_number, empty_value,
+                  duplicate_key, remove_key, bad_header, many_lines]
+
+
+def utf16_text(data):
+    return data[2:].decode("utf-16-le", "surrogatepass") if data[:2] == b"\xff\xfe" else data.decode("utf-16-le")
+
+
+def encode_utf16(text, newline="\r\n"):
+    return b"\xff\xfe" + text.replace("\r\n", "\n").replace("\n", newline).encode("utf-16-le", "surrogatepass")
+
+
+def wrong_encoding(rng, text):
+    """The same text in an encoding the reader does not expect."""
+    how = rng.choice(["no-bom", "utf-8", "utf-8-bom", "utf-16-be", "odd-byte", "lf", "cr", "nul", "latin-1"])
+    body = text.replace("\r\n", "\n")
+    if how == "no-bom":
+        data = body.encode("utf-16-le", "surrogatepass")
+    elif how == "utf-8":
+        data = body.encode("utf-8", "surrogatepass")
+    elif how == "utf-8-bom":
+        data = b"\xef\xbb\xbf" + body.encode("utf-8", "surrogatepass")
+    elif how == "utf-16-be":
+        data = b"\xfe\xff" + body.encode("utf-16-be", "surrogatepass")
+    elif how == "odd-byte":
+        data = encode_utf16(body) + b"\x41"
+    elif how == "lf":
+        data = encode_utf16(body, "\n")
+    elif how == "cr":
+        data = encode_utf16(body, "\r")
+    elif how == "nul":
+        data = encode_utf16(body.replace("=", "=\x00", 3))
+    else:
+        data = body.encode("latin-1", "replace")
+    return data, f"encoded as {how}"
+
+
+def damage_utf16_file(rng, data):
+    """One damage of a UTF-16 text file: by lines, by encoding or by bytes."""
+    kind = rng.random()
+    text = utf16_text(data)
+    if kind < 0.6:
+        lines = text.replace("\r\n", "\n").split("\n")
+        lines, what = rng.choice(LINE_MUTATIONS)(rng, lines)
+        return encode_utf16("\n".join(lines)), what
+    if kind < 0.75:
+        return wrong_encoding(rng, text)
+    return damage_bytes(rng, data)
+
+
+def damage_8bit_file(rng, data):
+    """The same for an 8-bit text file (the launcher's autorun.inf)."""
+    kind = rng.random()
+    if kind < 0.7:
+        text = data.decode("utf-8", "surrogateescape")
+        lines = text.replace("\r\n", "\n").split("\n")
+        lines, what = rng.choice(LINE_MUTATIONS)(rng, lines)
+        return "\n".join(lines).encode("utf-8", "surrogateescape"), what
+    if kind < 0.8:
+        how = rng.choice(["utf-16", "crlf", "cr", "nul", "no-newline"])
+        text = data.decode("utf-8", "replace")
+        if how == "utf-16":
+            return text.encode("utf-16"), "encoded as UTF-16"
+        if how == "crlf":
+            return text.replace("\n", "\r\n").encode(), "CR LF line ends"
+        if how == "cr":
+            return text.replace("\n", "\r").encode(), "CR line ends"
+        if how == "nul":
+            return text.replace("=", "=\x00").encode(), "NUL after every ="
+        return text.replace("\n", " ").encode(), "one line"
+    return damage_bytes(rng, data)
+
+
+# ---------------------------------------------------------------- command line
+
+
+def damage_command_line(rng, line):
+    """One damage of a setup command line (options and values)."""
+    how = rng.choice(["char", "char", "quote", "overlong", "values", "many", "number", "type", "duplicate", "cut",
+                      "unicode"])
+    if how == "char" and line:
+        at = rng.randrange(len(line))
+        new = rng.choice(["", "\"", "/", "=", ";", "\\", " ", "\t", chr(rng.randrange(32, 127)), "\u00e9"])
+        return line[:at] + new + line[at + 1:], f"character {at} {line[at]!r} -> {new!r}"
+    if how == "quote" and "\"" in line:
+        places = [i for i, c in enumerate(line) if c == "\""]
+        at = rng.choice(places)
+        return line[:at] + line[at + 1:], f"quote at {at} removed"
+    if how == "overlong":
+        length = rng.choice([2047, 2048, 5000, 30000])
+        return line + f' /MSI_CUSTOM_OPTIONS="{"A" * length}"', f"option value of {length} characters"
+    if how == "values":
+        count = rng.choice([10, 11, 12, 100])
+        return line + ' /EXCLUDE="' + ";".join(f"P{i}" for i in range(count)) + '"', f"{count} values"
+    if how == "many":
+        count = rng.choice([100, 1000])
+        return line + ' /LOG="ON"' * count, f"{count} more options"
+    if how == "number":
+        value = rng.choice(BAD_NUMBERS)
+        return line + f' /LANG="{value[:2000]}"', f"LANG {value[:30]!r}"
+    if how == "type":
+        option = rng.choice(["SILENT", "LANG", "LOG", "TARGET", "EXCLUDE", "PATCH", "REINSTALLMODE", "DISABLE",
+                             "MSI_CUSTOM_OPTIONS", "MAINTENANCE", "S", "O", "RM", "P", "T", "E", "D"])
+        value = rng.choice(WRONG_TYPES + [""])
+        return line + f' /{option}="{value}"', f"{option} {value!r}"
+    if how == "duplicate":
+        return line + " " + line, "whole line twice"
+    if how == "cut" and line:
+        at = rng.randrange(len(line))
+        return line[:at], f"cut after {at} characters"
+    value = "".join(chr(rng.choice([0x4E2D, 0x0661, 0x00DF, 0x0130, 0xFB01, 0x1E9E, 0xD7FF])) for _ in range(8))
+    return line + f' /TARGET="{value}"', f"TARGET {value!r}"
