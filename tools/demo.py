@@ -9,6 +9,7 @@ registry values, the package logs and the screenshots of each page.
 Called by tools/demo.sh, which installs, builds and provides the display."""
 import argparse
 import pathlib
+import shutil
 import subprocess
 import sys
 
@@ -20,6 +21,7 @@ from wizard_driver import (ACCEPT, NEXT, PRODUCTS, SCREENS, SETUP, Wizard, Wizar
                            installed, remove_everything)
 
 MAIN_PRODUCT = PRODUCTS["Orbilink"]
+CACHE = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c" / "ProgramData" / "Installations" / MAIN_PRODUCT
 EXIT_CODES = {0: "done", 3010: "done; Windows must restart to finish", 1602: "cancelled",
               1603: "failed", 1605: "nothing to do", 1610: "initialisation failed"}
 
@@ -55,6 +57,7 @@ def main():
     print(f"== The sample product's setup file: {SETUP}")
     print("== Removing an earlier install of the sample product, so the demo starts afresh")
     remove_everything()
+    shutil.rmtree(CACHE, ignore_errors=True)  # files other setups (the tests) left there
 
     try:
         if options.silent:
@@ -76,14 +79,13 @@ def main():
     for name, code_ in PRODUCTS.items():
         print(f"   {name:9} {code_}  {'installed' if installed(name) else 'not installed'}")
 
-    cache = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c" / "ProgramData" / "Installations" / MAIN_PRODUCT
-    print(f"\n== The installation cache (repair and uninstall run from here): {cache}")
-    if cache.is_dir():
-        for entry in sorted(cache.iterdir()):
+    print(f"\n== The installation cache (repair and uninstall run from here): {CACHE}")
+    if CACHE.is_dir():
+        for entry in sorted(CACHE.iterdir()):
             files = sum(1 for f in entry.rglob("*") if f.is_file()) if entry.is_dir() else 1
             print(f"   {entry.name}{'/' if entry.is_dir() else ''}  ({files} file{'s' if files != 1 else ''})")
         print("\n== Package logs")
-        for log in sorted(cache.glob("*.log")):
+        for log in sorted(CACHE.glob("*.log")):
             text = log.read_bytes().decode("utf-16", "replace") if log.read_bytes()[:2] == b"\xff\xfe" \
                 else log.read_bytes().decode("utf-8", "replace")
             lines = [line for line in text.splitlines() if line.strip()]
