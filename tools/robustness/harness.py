@@ -281,6 +281,8 @@ class Harness:
         self.drive_c = session.prefix / "drive_c"
         self.sample_setup = None
         self.footprint = ()
+        self.clean_cache = {}
+        self.clean_seconds = 0.0
 
     # -- the clean state every case starts from
 
@@ -288,6 +290,9 @@ class Harness:
         from wizard_driver import packed
         key = rf"HKLM\Software\Classes\Installer\Products\{packed(PRODUCT_CODES[name])}"
         return quiet(["wine", "reg", "query", key]).returncode == 0
+
+    def cache_folder(self):
+        return self.drive_c / "ProgramData" / "Installations" / PRODUCT_CODES["Orbilink"]
 
     def remove_products(self):
         for code in PRODUCT_CODES.values():
@@ -315,7 +320,7 @@ class Harness:
         self.pack(SAMPLE_PAYLOAD, self.sample_setup)
         shutil.copy(self.sample_setup, folder / "Setup.exe")
         before = snapshot(self.drive_c)
-        code, lines, stderr, _, _ = run_watched(self.session, f'"{self.session.windows_path(folder / "Setup.exe")}" '
+        code, lines, stderr, self.clean_seconds, _ = run_watched(self.session, f'"{self.session.windows_path(folder / "Setup.exe")}" '
                                                 '/SILENT="1"', folder, self.time_limit, 20000)
         if code != 0 or not self.installed("Orbilink"):
             sys.exit(f"the undamaged sample does not install silently (exit {code}): {lines} {stderr[-500:]}")
@@ -328,6 +333,7 @@ class Harness:
             if len(parts) >= 2:
                 roots.add("/".join(parts[:2]) + "/")
         self.footprint = tuple(sorted(roots))
+        self.clean_cache = cache_contents(self.cache_folder())
         self.log(f"an installed sample writes (besides the cache and temporary folders): {', '.join(self.footprint)}")
         self.reset()
         shutil.rmtree(folder, ignore_errors=True)
@@ -437,6 +443,21 @@ class Harness:
         self.reset(products_touched=False)
         shutil.rmtree(folder, ignore_errors=True)
         return outcome
+
+
+def cache_contents(folder):
+    """{relative path: content} of an installation cache; the package logs
+    count by name only, since each run writes its own."""
+    folder = pathlib.Path(folder)
+    contents = {}
+    if folder.exists():
+        for path in sorted(folder.rglob("*")):
+            key = path.relative_to(folder).as_posix()
+            if path.is_dir():
+                contents[key + "/"] = None
+            else:
+                contents[key] = "(log)" if path.suffix.lower() == ".log" else path.read_bytes()
+    return contents
 
 
 def archive_offset(data):

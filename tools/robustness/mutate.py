@@ -11,6 +11,7 @@ Cases take the kinds in turn; case N of a seed is always the same damage,
 so `--seed S --case N` repeats one. Uses the Wine prefix in WINEPREFIX
 (default build/wineprefix) and removes the sample product from it."""
 import argparse
+import functools
 import pathlib
 import shutil
 import sys
@@ -157,6 +158,9 @@ class Mutation:
             # Keep damaged paths off drive Z: (the Linux root) and off
             # network and device paths: the run must stay in its folders.
             upper = line.upper()
+            # A command line cannot carry NUL or unpaired surrogates.
+            if "\0" in line or any(0xD800 <= ord(c) <= 0xDFFF for c in line):
+                continue
             if "Z:" not in upper and "\\\\" not in line and "//" not in line:
                 return line, f"command line {base!r}: {what}", extra
         return base, f"command line {base!r} (undamaged)", extra
@@ -197,7 +201,7 @@ def main():
     return 1 if any(outcome.findings for outcome in outcomes) else 0
 
 
-def run_cases(seed, indexes, time_limit, case_time_limit=90, verbose=True, log=print):
+def run_cases(seed, indexes, time_limit, case_time_limit=90, verbose=True, log=functools.partial(print, flush=True)):
     start = time.monotonic()
     outcomes = []
     with harness.Session() as session:
@@ -209,7 +213,12 @@ def run_cases(seed, indexes, time_limit, case_time_limit=90, verbose=True, log=p
                 log(f"time limit reached after {len(outcomes)} cases")
                 break
             case = Case(seed, index)
-            outcome = mutation.case(case)
+            try:
+                outcome = mutation.case(case)
+            except Exception as error:  # the harness's own trouble: report it, go on
+                log(f"{case.name} {case.kind}: the harness failed: {error!r} ({case.what[:100]})")
+                run.reset()
+                continue
             outcomes.append(outcome)
             if verbose or outcome.findings:
                 log(f"{case.name} {case.kind:8} {outcome.seconds:5.1f}s {str(outcome)[:70]:70} | {case.what[:110]}")
