@@ -61,6 +61,10 @@ void CInstallerApp::StartRun(int mode)
     m_operationState = OperationState::Running;
     if (mode == RunMode::Install)
     {
+        // The packages go into the configured folder (TARGETFOLDER, or the
+        // TARGET option) unless an update found where the product already is.
+        if (m_targetFolder.empty())
+            m_targetFolder = m_configuration->GetTargetFolder();
         m_engine->FilterForInstall(*m_configuration);
         // The worker names program packages when it starts them; names come
         // from the language files, which only this thread reads.
