@@ -91,14 +91,15 @@ def fail(message):
 
 
 class Wizard:
-    """The setup program running with its wizard on the display, started with
-    exactly the command line given (options keep their double quotes)."""
+    """The setup program (the sample's, or another one) running with its
+    wizard on the display, started with exactly the command line given
+    (options keep their double quotes)."""
 
-    def __init__(self, command_line="", extra_env=None):
-        if not SETUP.exists():
-            fail(f"{SETUP} is missing: build first (bash tools/build.sh)")
+    def __init__(self, command_line="", extra_env=None, program=SETUP):
+        if not program.exists():
+            fail(f"{program} is missing: build first (bash tools/build.sh)")
         env = dict(wine_env(), **(extra_env or {}))
-        env["RAW_COMMAND_LINE"] = f'"{windows(SETUP)}" {command_line}'
+        env["RAW_COMMAND_LINE"] = f'"{windows(program)}" {command_line}'
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["wine", str(RAW_RUN)], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
