@@ -8,6 +8,7 @@
 #include "app/ExitCodes.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
+#include "payload/PayloadResult.h"
 
 namespace
 {
@@ -214,7 +215,19 @@ void CInstallerApp::CachePackages()
     }
     // The package travels with the queue, so the answer names it even when
     // the package list changes meanwhile.
-    m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(package));
+    size_t queued = 0;
+    const int result = m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(package), &queued);
+    if (queued > 0)
+        return;
+    // Nothing for the extraction thread, so no answer from it: answer here,
+    // or the run would wait for this package for ever. Files that are all
+    // in the cache already count as cached; a package without a file name
+    // (or no cache to put it in) cannot be installed.
+    if (result == PayloadResult::Exists && !package->packageName.empty())
+        ::PostMessageW(m_hwnd, AppMessage::ExtractionDone, 0, reinterpret_cast<LPARAM>(package));
+    else
+        ::PostMessageW(m_hwnd, AppMessage::ExtractionFailed, static_cast<WPARAM>(result),
+                       reinterpret_cast<LPARAM>(package));
 }
 
 void CInstallerApp::OnPackageCached(LPARAM tag)

@@ -282,10 +282,12 @@ int CPayloadExtractor::CopyFromDisk(const std::wstring& fileName, const std::wst
                                                                        : PayloadResult::WriteFailed;
 }
 
-int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag)
+int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag, size_t* queued)
 {
     m_queue.clear();
     m_queueTag = tag;
+    if (queued)
+        *queued = 0;
     if (requests.empty())
         return PayloadResult::OtherFailure;
     int result = PayloadResult::Success;
@@ -312,6 +314,8 @@ int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& req
             result = PayloadResult::Exists;
         }
     }
+    if (queued)
+        *queued = m_queue.size();
     if (!m_queue.empty() && m_workEvent)
         ::SetEvent(m_workEvent.Get());
     return result;

@@ -75,8 +75,9 @@ public:
     // the last entry examined. The thread posts ExtractionDone or
     // ExtractionFailed when it has worked through them, with `tag` as lParam
     // so that the receiver knows which queue it was. Not to be called again
-    // before that message arrived.
-    int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0);
+    // before that message arrived. When no entry was queued (`queued`
+    // gives the number), the thread has nothing to do and posts nothing.
+    int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0, size_t* queued = nullptr);
     int ExtractAll();
 
     int WriteTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);

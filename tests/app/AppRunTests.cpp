@@ -177,6 +177,24 @@ TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
     EXPECT_EQ(ReadText(m_log).find("PostInstall.exe"), std::string::npos) << "the run did not finish";
 }
 
+// A package whose file cannot be queued for the cache (here: it has no
+// name) gets no answer from the extraction thread; the run must end with a
+// failure rather than wait for it for ever.
+TEST_F(SampleRuns, APackageWithNothingToCacheEndsTheRun)
+{
+    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    ASSERT_TRUE(app.PrepareRun());
+    ASSERT_EQ(app.GetRunMode(), RunMode::Install);
+    CPackage* first = nullptr;
+    ASSERT_TRUE(app.Configuration()->GetPackage(0, first));
+    first->packageName.clear();
+    app.StartRun(RunMode::Install);
+    RunUntilClosed(app, 60000);
+    EXPECT_FALSE(::IsWindow(app.MainWindow())) << "the run waited for a package that never came";
+    EXPECT_EQ(app.ExitCode(), static_cast<int>(ERROR_INSTALL_FAILURE));
+    EXPECT_FALSE(IsInstalled(kMainProduct));
+}
+
 TEST_F(SampleRuns, CancellingBeforeAnyPackageRunsEndsTheRun)
 {
     SampleRuns::RemoveSampleProducts();

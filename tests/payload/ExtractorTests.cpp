@@ -176,6 +176,45 @@ TEST_F(PayloadExtractorTest, QueuedExtractionSkipsExistingFilesAndReports)
     EXPECT_EQ(wParam, static_cast<WPARAM>(PayloadResult::NotFound));
 }
 
+// The caller waits for the thread's answer only when something was queued;
+// with nothing queued no answer comes, so the count must say so.
+TEST_F(PayloadExtractorTest, QueueExtractionTellsHowManyEntriesWentToTheThread)
+{
+    OpenSetup(kSampleEntries);
+    WriteBytes(Cache() + L"Installer\\Configuration.icf", "already here");
+    const ExtractionRequest existing{L"Configuration.icf", L"Installer\\", false};
+    const ExtractionRequest replaced{L"Configuration.icf", L"Installer\\", true};
+    const ExtractionRequest fresh{L"Main.msi", L"Packages\\Main\\Setup\\", false};
+    const ExtractionRequest unnamed{L"", L"Packages\\Main\\Setup\\", true};
+    const struct
+    {
+        const char* what;
+        std::vector<ExtractionRequest> requests;
+        int result;
+        size_t queued;
+    } cases[] = {
+        {"no entries", {}, PayloadResult::OtherFailure, 0},
+        {"an entry without a name", {unnamed}, PayloadResult::OtherFailure, 0},
+        {"a file in the cache already", {existing}, PayloadResult::Exists, 0},
+        {"a file to replace", {replaced}, PayloadResult::Success, 1},
+        {"a new file beside one in the cache", {fresh, existing}, PayloadResult::Exists, 1},
+        {"a new file after an unnamed one", {unnamed, fresh}, PayloadResult::Success, 1},
+    };
+    extractor.SetDestination(Cache());
+    for (const auto& c : cases)
+    {
+        size_t queued = 99;
+        EXPECT_EQ(extractor.QueueExtraction(c.requests, 7, &queued), c.result) << c.what;
+        EXPECT_EQ(queued, c.queued) << c.what;
+        UINT message = 0;
+        WPARAM wParam = 0;
+        const bool answered =
+            sink.WaitFor(AppMessage::ExtractionDone, AppMessage::ExtractionFailed, c.queued ? 10000 : 300, message, wParam);
+        EXPECT_EQ(answered, c.queued > 0) << c.what << ": the thread answers exactly the queues it was given";
+        ::DeleteFileW((Cache() + L"Packages\\Main\\Setup\\Main.msi").c_str());
+    }
+}
+
 TEST_F(PayloadExtractorTest, ExtractAllWritesEveryEntry)
 {
     OpenSetup(kSampleEntries);
