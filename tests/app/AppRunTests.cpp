@@ -195,6 +195,35 @@ TEST_F(SampleRuns, APackageWithNothingToCacheEndsTheRun)
     EXPECT_FALSE(IsInstalled(kMainProduct));
 }
 
+// The folder named by the TARGET option is where the packages go, and the
+// main product remembers it for later updates.
+TEST_F(SampleRuns, TheTargetOptionChoosesTheInstallFolder)
+{
+    const std::wstring target = L"C:\\VARDA TARGET TEST";
+    {
+        CInstallerApp app(::GetModuleHandleW(nullptr), true,
+                          L"AppTests.exe /S=\"1\" /EXCLUDE=\"Dialer.msi;ConnectSetup.exe\" /TARGET=\"" + target + L"\"");
+        ASSERT_TRUE(app.PrepareRun());
+        app.StartRun(RunMode::Install);
+        RunUntilClosed(app, 240000);
+        EXPECT_EQ(app.ExitCode(), ExitCode::Success);
+    }
+    EXPECT_TRUE(TestFiles::Exists(target + L"\\Orbilink.exe"));
+    CRegistryKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, kProductKey, KEY_QUERY_VALUE));
+    wchar_t stored[MAX_PATH] = {};
+    DWORD bytes = sizeof stored;
+    EXPECT_EQ(::RegQueryValueExW(key.Get(), L"TargetFolder", nullptr, nullptr, reinterpret_cast<BYTE*>(stored), &bytes),
+              ERROR_SUCCESS);
+    EXPECT_EQ(std::wstring(stored), target);
+    key.Reset();
+    SampleRuns::RemoveSampleProducts();
+    // Wine's uninstall looks for the files in the default folder.
+    for (const std::wstring& file : TestFiles::ListFiles(target))
+        ::DeleteFileW((target + L"\\" + file).c_str());
+    ::RemoveDirectoryW(target.c_str());
+}
+
 TEST_F(SampleRuns, CancellingBeforeAnyPackageRunsEndsTheRun)
 {
     SampleRuns::RemoveSampleProducts();
