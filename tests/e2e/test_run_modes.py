@@ -173,10 +173,6 @@ class Icf:
         del self.lines[start:end]
         return self
 
-    def add(self, text):
-        self.lines += text.strip().split("\n") + [""]
-        return self
-
     def data(self):
         return b"\xff\xfe" + "\r\n".join(self.lines).encode("utf-16-le")
 
@@ -391,9 +387,9 @@ def test_options_of_a_silent_install(clean, options, check):
 
 
 @pytest.fixture
-def media_copy(tmp_path, msis):
-    """A copy of the sample setup with an add-on's package files beside it,
-    where the setup looks for files its payload does not hold."""
+def media_copy(tmp_path):
+    """A copy of the sample setup in a folder of its own: files its payload
+    does not hold are looked for beside it."""
     media = tmp_path / "media"
     media.mkdir()
     shutil.copy(SETUP, media / "Setup.exe")
@@ -406,12 +402,12 @@ def merge_file(path, package):
     return path
 
 
-@pytest.mark.parametrize("name, added, replaced", [
-    ("Extra", "Extra", None),
-    ("DialerNew", "DialerNew", DIALER),
+@pytest.mark.parametrize("name, replaced", [
+    ("Extra", None),
+    ("DialerNew", DIALER),
 ], ids=["new-add-on", "newer-add-on-replaces"])
-def test_a_merge_file_adds_an_add_on(clean, msis, media_copy, tmp_path, name, added, replaced):
-    display, version, product, upgrade, _, folder = EXTRA_PACKAGES[name]
+def test_a_merge_file_adds_an_add_on(clean, msis, media_copy, tmp_path, name, replaced):
+    _, version, product, upgrade, _, folder = EXTRA_PACKAGES[name]
     setup_folder = media_copy / "Packages" / folder / "Setup"
     setup_folder.mkdir(parents=True)
     shutil.copy(msis[name], setup_folder / f"{name}.msi")
