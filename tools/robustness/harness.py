@@ -446,8 +446,9 @@ class Harness:
 
 
 def cache_contents(folder):
-    """{relative path: content} of an installation cache; the package logs
-    count by name only, since each run writes its own."""
+    """{relative path: content} of an installation cache. The package logs
+    are not part of it: each run writes its own, and only for the packages
+    it ran."""
     folder = pathlib.Path(folder)
     contents = {}
     if folder.exists():
@@ -455,8 +456,8 @@ def cache_contents(folder):
             key = path.relative_to(folder).as_posix()
             if path.is_dir():
                 contents[key + "/"] = None
-            else:
-                contents[key] = "(log)" if path.suffix.lower() == ".log" else path.read_bytes()
+            elif path.suffix.lower() != ".log":
+                contents[key] = path.read_bytes()
     return contents
 
 

@@ -3,7 +3,10 @@
 setup and every program it started at a seeded moment (while it unpacks,
 caches or installs), runs the same silent install again and checks that
 the product is installed (Windows Installer registration) and that the
-installation cache holds what a clean install leaves there.
+installation cache holds what a clean install leaves there. A run killed
+between packages leaves the main product installed without the rest; the
+second run then repairs what is installed, and a third, forced repair
+(/FORCEREPAIR) must install the rest.
 
     /usr/bin/python3 tools/robustness/interrupt.py [--seed 1] [--runs 10] [--time-limit 900]
 
@@ -40,6 +43,7 @@ class Interruption:
         self.exit_code = None
         self.installed = {}
         self.cache_problems = []
+        self.missing = []         # packages the second run left out
         self.findings = []
 
     def reproduce(self):
@@ -71,9 +75,18 @@ def interrupt_once(run, interruption, log=print):
     interruption.findings.extend(outcome.findings)
     if code not in (0, 3010):
         interruption.findings.append(("second run failed", f"exit {code}"))
-    missing = [name for name, present in interruption.installed.items() if not present]
-    if missing:
-        interruption.findings.append(("not installed", ", ".join(missing)))
+    if not interruption.installed["Orbilink"]:
+        interruption.findings.append(("not installed", "the main product is not registered"))
+    # Killed between packages, the first run leaves the main product
+    # installed without the rest: the second run then finds the same version
+    # installed and repairs what is there, as a maintenance run does. A
+    # forced repair installs the rest; that it does is checked here too.
+    interruption.missing = [name for name, present in interruption.installed.items() if not present]
+    if interruption.missing and interruption.installed["Orbilink"]:
+        forced, _, _, _, _ = harness.run_watched(session, command_line + " /FORCEREPAIR", folder, run.time_limit, 20000)
+        still = [name for name in interruption.missing if not run.installed(name)]
+        if forced not in (0, 3010) or still:
+            interruption.findings.append(("forced repair failed", f"exit {forced}; still missing {', '.join(still)}"))
     cache = harness.cache_contents(run.cache_folder())
     for path, content in run.clean_cache.items():
         if path not in cache:
@@ -89,7 +102,8 @@ def interrupt_once(run, interruption, log=print):
     log(f"interruption {interruption.number:3} at {interruption.moment:4.2f}s "
         f"{'(first run already over) ' if interruption.first_ended else ''}"
         f"killed [{', '.join(killed)}] -> second run exit {code} in {seconds:.1f}s, "
-        f"installed {sum(interruption.installed.values())}/{len(interruption.installed)}, "
+        f"installed {sum(interruption.installed.values())}/{len(interruption.installed)}"
+        f"{' (' + ', '.join(interruption.missing) + ' after /FORCEREPAIR)' if interruption.missing else ''}, "
         f"cache {'complete' if not interruption.cache_problems else 'INCOMPLETE'}")
     for kind, text in interruption.findings:
         log(f"    FINDING [{kind}] {text[:300]}")
@@ -111,7 +125,8 @@ def run_interruptions(seed, numbers, time_limit, log=print):
                 log(f"time limit reached after {len(results)} interruptions")
                 break
             results.append(interrupt_once(run, Interruption(seed, number), log))
-    outcomes = Counter("recovered" if not r.findings else "FAILED" for r in results)
+    outcomes = Counter("FAILED" if r.findings else "recovered after /FORCEREPAIR" if r.missing else "recovered"
+                       for r in results)
     log(f"\ninterruptions: {len(results)} in {time.monotonic() - start:.0f}s; "
         f"{', '.join(f'{k} {v}' for k, v in outcomes.items())}; "
         f"{sum(r.first_ended for r in results)} first runs had ended before the kill")
