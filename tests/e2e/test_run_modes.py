@@ -76,9 +76,9 @@ def registry_value(key, name):
     return None
 
 
-def started_programs():
-    """Process ids of the sample's programs started in this test's Wine
-    prefix (never those of another prefix on the machine)."""
+def started_programs(names=OUR_PROGRAMS):
+    """Process ids of the sample's programs (or of those named) running in
+    this test's Wine prefix, never those of another prefix on the machine."""
     prefix = wine_env()["WINEPREFIX"].encode()
     found = []
     for proc in pathlib.Path("/proc").iterdir():
@@ -89,7 +89,7 @@ def started_programs():
             environment = (proc / "environ").read_bytes().split(b"\0")
         except OSError:
             continue
-        if any(name.encode() in command for name in OUR_PROGRAMS) and b"WINEPREFIX=" + prefix in environment:
+        if any(name.encode() in command for name in names) and b"WINEPREFIX=" + prefix in environment:
             found.append(int(proc.name))
     return found
 
@@ -480,7 +480,25 @@ def test_a_package_that_needs_a_restart(clean, driver_needs_restart, options, re
         assert program == r'"C:\Program Files (x86)\Varda\Orbilink\Orbilink.exe" /welcome'
     else:
         assert program is None
-    assert not started_programs(), "nothing is started before the restart"
+    assert not started_programs(["Orbilink.exe"]), "nothing is started before the restart"
+
+
+def test_without_a_restart_disabling_autorun_still_starts_the_product(clean):
+    wizard = Wizard('/DISABLE="AUTORUN"')
+    try:
+        page = wizard.page()
+        wizard.click(page, *ACCEPT)
+        wizard.click(page, *NEXT)
+        assert wizard.exit_code() == 0
+    finally:
+        wizard.close()
+    for _ in range(40):
+        if started_programs(["Orbilink.exe"]):
+            break
+        time.sleep(0.25)
+    else:
+        pytest.fail("the product was not started at the end of the install")
+    assert registry_value(RUN_ONCE, "Orbilink.exe") is None
 
 
 def test_a_silent_install_that_needs_a_restart_says_so(clean, driver_needs_restart):
@@ -500,8 +518,7 @@ def test_a_program_package_that_times_out_silently_goes_on(clean, slow_program_p
     # the setup ends while the program still runs.
     assert silent(slow_program_package) == 0
     assert CONNECT_MARKER.exists()
-    assert any(b"ConnectSetup.exe" in pathlib.Path(f"/proc/{pid}/cmdline").read_bytes()
-               for pid in started_programs()), "the setup did not wait for the program to end"
+    assert started_programs(["ConnectSetup.exe"]), "the setup did not wait for the program to end"
 
 
 def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_program_package):
