@@ -39,6 +39,7 @@ DRIVE = "r:"
 DEFINED_EXIT_CODES = {0: "done", 3010: "done, restart needed", 1602: "cancelled", 1603: "failed (1603)",
                       1605: "nothing to do", 1610: "initialisation failed", 1618: "already running",
                       1638: "newer installed", 5: "not administrator"}
+INITIALISATION_FAILED = "Initializing failed. Cannot proceed."
 # Where a setup may write: the installation cache, the temporary folders.
 ALWAYS_ALLOWED = ("programdata/installations/", "users/root/temp/", "users/public/temp/", "windows/temp/")
 # Wine's own churn in drive_c, whatever the program does.
@@ -266,6 +267,9 @@ def judge_run(outcome, code, lines, stderr, killed, silent):
         outcome.detail = DEFINED_EXIT_CODES.get(code, "package failed")
         if boxes:
             outcome.detail += f" + message {boxes[0]!r}"
+        # A start-up failure always says so, silent or not.
+        if code == 1610 and not any(INITIALISATION_FAILED in box for box in boxes):
+            outcome.finding("unclear outcome", "exit 1610 without the message " + repr(INITIALISATION_FAILED))
     else:
         outcome.kind = "unclear"
         outcome.finding("unclear outcome", f"exit {code}")
