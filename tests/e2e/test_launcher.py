@@ -7,6 +7,7 @@ import time
 import pytest
 
 from conftest import BUILD, run_windows, windows, wine_env
+from wizard_driver import stop
 
 LAUNCHER = BUILD / "launcher" / "launcher.exe"
 HOLD_MUTEX = BUILD / "tests" / "hold_mutex.exe"
@@ -35,7 +36,7 @@ def medium(tmp_path):
     (tmp_path / "Setup").mkdir()
     shutil.copy(SAMPLE / "LogAction.exe", tmp_path / "Setup" / "Setup.exe")
     yield tmp_path
-    subprocess.run(["pkill", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stop("Orbilink.exe")
 
 
 def settings(medium, product_version="2.1.14", driver_version="1.4.0"):

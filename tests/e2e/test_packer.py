@@ -1,6 +1,5 @@
 """The packer and the extractor end to end: a payload folder packed into a
 setup file comes back byte-identical through the setup's own extractor."""
-import pathlib
 import random
 import shutil
 import subprocess

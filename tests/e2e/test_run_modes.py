@@ -5,11 +5,9 @@ logs, and with which exit code the setup ends. Variants of the sample are
 made from its payload folder with an edited configuration and packed again.
 Pages are photographed into build/screens/wizard/ where the page set itself
 is what a case checks."""
-import os
 import pathlib
 import re
 import shutil
-import signal
 import subprocess
 import time
 
@@ -17,7 +15,7 @@ import pytest
 
 from conftest import BUILD, INSTALLER, ROOT, pack, run_setup, windows, wine_env
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CANCEL, NEXT, PAGE, PRODUCTS, SETUP, Wizard, has_colour,
-                           msiexec, packed, visible_windows, wait_for_page)
+                           msiexec, packed, running, stop, visible_windows, wait_for_page)
 
 PAYLOAD = BUILD / "sample" / "payload"
 TEMPLATE = ROOT / "samples" / "msi" / "Package.wxs.in"
@@ -76,34 +74,8 @@ def registry_value(key, name):
     return None
 
 
-def started_programs(names=OUR_PROGRAMS):
-    """Process ids of the sample's programs (or of those named) running in
-    this test's Wine prefix, never those of another prefix on the machine."""
-    prefix = wine_env()["WINEPREFIX"].encode()
-    found = []
-    for proc in pathlib.Path("/proc").iterdir():
-        if not proc.name.isdigit():
-            continue
-        try:
-            command = (proc / "cmdline").read_bytes()
-            environment = (proc / "environ").read_bytes().split(b"\0")
-        except OSError:
-            continue
-        if any(name.encode() in command for name in names) and b"WINEPREFIX=" + prefix in environment:
-            found.append(int(proc.name))
-    return found
-
-
-def stop_started_programs():
-    for pid in started_programs():
-        try:
-            os.kill(pid, signal.SIGKILL)
-        except OSError:
-            pass
-
-
 def remove_all():
-    stop_started_programs()
+    stop(*OUR_PROGRAMS)
     for code in list(PRODUCTS.values()) + [package[2] for package in EXTRA_PACKAGES.values()]:
         if code in installed_versions():
             msiexec("/x", code)
@@ -242,7 +214,7 @@ def test_over_an_older_version_the_install_waits_on_the_licence_page(clean, msis
         assert wizard.exit_code() == 0
     finally:
         wizard.close()
-        stop_started_programs()
+        stop(*OUR_PROGRAMS)
     assert installed_versions().get(MAIN) == "2.1.14"
     assert registry_value(PRODUCT_KEY, "BackwardsCompatibleToVersion") == "2.0"
 
@@ -261,7 +233,7 @@ def test_over_a_newer_version_the_missing_packages_are_added_unasked(clean, msis
         assert wizard.exit_code() == 0
     finally:
         wizard.close()
-        stop_started_programs()
+        stop(*OUR_PROGRAMS)
     versions = installed_versions()
     assert versions.get(DRIVER) == "1.4.0" and versions.get(DIALER) == "1.0.2"
     assert MAIN not in versions, "the older main package is not installed over the newer product"
@@ -309,7 +281,7 @@ def test_a_forced_repair_installs_what_is_missing_at_once(clean):
         seen, code = watch_until_exit(wizard)
     finally:
         wizard.close()
-        stop_started_programs()
+        stop(*OUR_PROGRAMS)
     assert code == 0
     assert any(rect[2:] == PAGE for rect in seen), "the progress page was shown"
     assert installed_versions().get(DRIVER) == "1.4.0"
@@ -480,7 +452,7 @@ def test_a_package_that_needs_a_restart(clean, driver_needs_restart, options, re
         assert program == r'"C:\Program Files (x86)\Varda\Orbilink\Orbilink.exe" /welcome'
     else:
         assert program is None
-    assert not started_programs(["Orbilink.exe"]), "nothing is started before the restart"
+    assert not running("Orbilink.exe"), "nothing is started before the restart"
 
 
 def test_without_a_restart_disabling_autorun_still_starts_the_product(clean):
@@ -493,7 +465,7 @@ def test_without_a_restart_disabling_autorun_still_starts_the_product(clean):
     finally:
         wizard.close()
     for _ in range(40):
-        if started_programs(["Orbilink.exe"]):
+        if running("Orbilink.exe"):
             break
         time.sleep(0.25)
     else:
@@ -518,7 +490,7 @@ def test_a_program_package_that_times_out_silently_goes_on(clean, slow_program_p
     # the setup ends while the program still runs.
     assert silent(slow_program_package) == 0
     assert CONNECT_MARKER.exists()
-    assert started_programs(["ConnectSetup.exe"]), "the setup did not wait for the program to end"
+    assert running("ConnectSetup.exe"), "the setup did not wait for the program to end"
 
 
 def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_program_package):

@@ -1,6 +1,5 @@
 """The sample product's payload: every image and text the setup asks for is
 there in every language, and every file the configuration names exists."""
-import pathlib
 import re
 
 import pytest

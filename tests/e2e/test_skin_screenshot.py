@@ -4,7 +4,6 @@ import os
 import subprocess
 import time
 
-import pytest
 from PIL import Image
 
 from conftest import BUILD, wine_env

@@ -1,7 +1,6 @@
 """The sample setup driven as its users drive it: clicks on the wizard's pages
 under Wine on the virtual display, against the real Windows Installer. Each
 page is photographed into build/screens/wizard/ on the way."""
-import subprocess
 import time
 
 import pytest
@@ -9,7 +8,7 @@ import pytest
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, ALERT_YES, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE,
                            NEXT, PAGE, PRODUCTS, REPAIR, UNINSTALL, Wizard, alert_windows, installed, msiexec,
                            next_enabled, ok_icon, product_key_exists, product_running, remove_everything,
-                           title_band, visible_windows, wait_for_page)
+                           stop, title_band, visible_windows, wait_for_page)
 
 
 @pytest.fixture
@@ -43,7 +42,7 @@ def test_an_interactive_install_then_repair_and_uninstall(clean):
         time.sleep(0.25)
     else:
         pytest.fail("the end of the install did not start the product")
-    subprocess.run(["pkill", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stop("Orbilink.exe")
 
     # Repair from the maintenance page; the completion page follows.
     wizard = Wizard()

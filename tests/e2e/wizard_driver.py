@@ -2,6 +2,8 @@
 virtual display, clicks on its pages and photographs them. Used by the
 end-to-end tests and by the demo."""
 import os
+import pathlib
+import signal
 import subprocess
 import tempfile
 import time
@@ -57,8 +59,33 @@ def remove_everything():
         msiexec("/x", code)
     subprocess.run(["wine", "reg", "delete", r"HKLM\SOFTWARE\Varda Networks", "/f"], env=wine_env(),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for program in ("Orbilink.exe", "ConnectSetup.exe"):
-        subprocess.run(["pkill", "-f", program], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    stop("Orbilink.exe", "ConnectSetup.exe")
+
+
+def running(*names):
+    """Process ids of the programs of those file names running in this Wine
+    prefix, never those of another prefix on the machine."""
+    prefix = b"WINEPREFIX=" + wine_env()["WINEPREFIX"].encode()
+    found = []
+    for proc in pathlib.Path("/proc").iterdir():
+        if not proc.name.isdigit():
+            continue
+        try:
+            command = (proc / "cmdline").read_bytes()
+            environment = (proc / "environ").read_bytes().split(b"\0")
+        except OSError:
+            continue
+        if any(name.encode() in command for name in names) and prefix in environment:
+            found.append(int(proc.name))
+    return found
+
+
+def stop(*names):
+    for pid in running(*names):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except OSError:
+            pass
 
 
 def xdotool(*args):
@@ -96,6 +123,7 @@ class Wizard:
     (options keep their double quotes)."""
 
     def __init__(self, command_line="", extra_env=None, program=SETUP):
+        self.program = program
         if not program.exists():
             fail(f"{program} is missing: build first (bash tools/build.sh)")
         env = dict(wine_env(), **(extra_env or {}))
@@ -160,6 +188,9 @@ class Wizard:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        # The setup itself outlives the wrapper that started it; left running,
+        # it would hold the single-instance lock against the next setup.
+        stop(self.program.name)
 
 
 # Places on the 611 by 550 pages (client coordinates).

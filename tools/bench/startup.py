@@ -23,7 +23,7 @@ sys.path.insert(0, str(ROOT / "tools" / "bench"))
 from conftest import BUILD, PACKER, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
 from measure import peak_kib  # noqa: E402
-from wizard_driver import remove_everything, visible_windows  # noqa: E402
+from wizard_driver import remove_everything, stop, visible_windows  # noqa: E402
 
 INSTALLER = BUILD / "app" / "Installer.exe"
 EMPTY = BUILD / "tests" / "empty_window.exe"
@@ -44,7 +44,7 @@ def time_to_window(program, width, height, name):
             time.sleep(0.02)
         raise RuntimeError(f"{program.name} showed no window")
     finally:
-        subprocess.run(["pkill", "-f", program.name], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        stop(program.name)
         process.wait()
         time.sleep(0.5)
 
