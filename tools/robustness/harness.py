@@ -180,6 +180,19 @@ def changes(before, after):
     return sorted(added + changed + removed)
 
 
+def real_path(folder, relative):
+    """The path below `folder` whose lower-case form is `relative` (Windows
+    names are case-insensitive, Linux ones are not); None when absent."""
+    path = pathlib.Path(folder)
+    for part in relative.strip("/").split("/"):
+        match = next((child for child in path.iterdir() if child.name.lower() == part), None) \
+            if path.is_dir() else None
+        if match is None:
+            return None
+        path = match
+    return path
+
+
 def under(path, prefixes):
     return any(path.startswith(p) or path + "/" == p for p in prefixes)
 
@@ -349,11 +362,10 @@ class Harness:
             # The program package's own files are not a Windows Installer
             # product; take them away by hand.
             for root in self.footprint:
-                path = self.drive_c / root
-                if root.startswith(("programdata/", "program files")) and path.exists():
-                    for real in self.drive_c.iterdir():
-                        if real.name.lower() == root.split("/")[0]:
-                            shutil.rmtree(real / root.split("/")[1], ignore_errors=True)
+                if root.startswith("programdata/"):
+                    path = real_path(self.drive_c, root)
+                    if path:
+                        shutil.rmtree(path, ignore_errors=True)
         self.clear_working_folders()
 
     def pack(self, payload, output):
@@ -387,11 +399,11 @@ class Harness:
                      if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
         product_writes = [p for p in written_c if under(p, self.footprint)]
         stray = [p for p in written_c if p not in product_writes]
-        unpacking = case.unpacks
+        asked_for = case.writes_in_folder
         run_written = [p for p in changes(before_run, snapshot(self.session.folder))
                        if not p.startswith(f"{case.name.lower()}.") and
                        not (p.startswith(case.name.lower() + "/") and
-                            (unpacking or p.split("/", 1)[1] in own_files or p.split("/", 1)[1] == ""))]
+                            (asked_for or p.split("/", 1)[1] in own_files or p.split("/", 1)[1] == ""))]
         stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
         if stray:
             outcome.finding("stray write", ", ".join(stray[:8]) + (" ..." if len(stray) > 8 else ""))

@@ -12,6 +12,7 @@ so `--seed S --case N` repeats one. Uses the Wine prefix in WINEPREFIX
 (default build/wineprefix) and removes the sample product from it."""
 import argparse
 import functools
+import re
 import pathlib
 import shutil
 import sys
@@ -60,7 +61,7 @@ class Case:
         self.name = f"case-{index:05d}"
         self.rng = harness.seeded(seed, self.kind, self.number)
         self.what = ""
-        self.unpacks = False
+        self.writes_in_folder = False  # the command line names a folder (UNPACK, TARGET)
         self.expects_install = False
 
     def reproduce(self):
@@ -118,8 +119,10 @@ class Mutation:
             line, case.what, extra = self.command_line(case)
             silent = line.startswith(SILENT + " ") or line == SILENT
             silent = silent and "/S=" not in line.upper()[len(SILENT):] and "/SILENT=" not in line.upper()[len(SILENT):]
-            upper = line.upper()
-            case.unpacks = "/U" in upper
+            # An unpack or install folder named on the command line lies in
+            # the case's folder (relative names start there): writes there
+            # are what was asked for.
+            case.writes_in_folder = re.search(r"/(U|UNPACK|T|TARGET)\b", line.upper()) is not None
         else:
             damaged, what = mutators.damage_8bit_file(rng, LAUNCHER_SETTINGS)
             case.what = f"autorun.inf: {what}"
