@@ -72,7 +72,10 @@ void CInstallerApp::Fail()
 {
     if (m_exitCode == ExitCode::Success)
         m_exitCode = ExitCode::InitializationFailed;
-    ::MessageBoxW(m_hwnd, kInitializationFailed, L"Installer", MB_OK);
+    // A silent run has nobody to click the message away; its exit code
+    // says what happened. The failure may come before the options are read.
+    if (!m_silent && CConfiguration::SilentModeOnCommandLine(m_commandLine) != L"1")
+        ::MessageBoxW(m_hwnd, kInitializationFailed, L"Installer", MB_OK);
     CloseWizard();
 }
 

@@ -112,6 +112,9 @@ public:
     void ReadMergeOption(const std::wstring& commandLine);
     int ApplyCommandLine(const std::wstring& commandLine);
     bool ApplyOption(const std::wstring& name, const std::vector<std::wstring>& values);
+    // The silent-mode string the command line sets, as ApplyCommandLine would
+    // take it; readable before any configuration is.
+    static std::wstring SilentModeOnCommandLine(const std::wstring& commandLine);
 
     // --- General settings ------------------------------------------------------------
     const GeneralSettings& General() const { return m_general; }

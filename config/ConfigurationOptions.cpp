@@ -16,6 +16,11 @@ bool Named(const std::wstring& name, const wchar_t* full, const wchar_t* shortNa
     return name == full || (shortName && name == shortName);
 }
 
+bool IsSilentModeValue(const std::wstring& value)
+{
+    return value.find_first_not_of(kSilentLetters) == std::wstring::npos;
+}
+
 bool FileExists(const std::wstring& path)
 {
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
@@ -36,6 +41,20 @@ void CConfiguration::ReadMergeOption(const std::wstring& commandLine)
             m_commandLine.mergeFile = values[0];
         return;
     }
+}
+
+std::wstring CConfiguration::SilentModeOnCommandLine(const std::wstring& commandLine)
+{
+    CCommandLineReader reader(commandLine);
+    std::wstring name;
+    std::vector<std::wstring> values;
+    std::wstring mode;
+    while (reader.NextOption(name, values) >= 0)
+    {
+        if (Named(name, L"SILENT", L"S") && !values.empty() && IsSilentModeValue(values[0]))
+            mode = values[0];
+    }
+    return mode;
 }
 
 int CConfiguration::ApplyCommandLine(const std::wstring& commandLine)
@@ -69,7 +88,7 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     }
     if (Named(name, L"SILENT", L"S") && count > 0)
     {
-        if (values[0].find_first_not_of(kSilentLetters) != std::wstring::npos)
+        if (!IsSilentModeValue(values[0]))
             return false;
         m_general.silentMode = values[0];
         return true;

@@ -110,6 +110,28 @@ TEST(CommandLineOptions, AppliedAndRejected)
     EXPECT_FALSE(c.ApplyOption(L"EXCLUDE", {}));
 }
 
+TEST(CommandLineOptions, TheSilentModeIsReadableBeforeTheConfiguration)
+{
+    const struct
+    {
+        const wchar_t* line;
+        const wchar_t* mode;
+    } cases[] = {
+        {L"setup.exe", L""},
+        {L"setup.exe /s=\"1\"", L"1"},
+        {L"setup.exe /SILENT=\"sg\" /S=\"SZ\"", L"SG"},
+        {L"setup.exe /S=\"1\" /SILENT=\"gw\"", L"GW"},
+        {L"setup.exe /SILENT /LANG=\"1\"", L""},
+    };
+    for (const auto& c : cases)
+    {
+        ReadConfig read(kPackages);
+        read.config.ApplyCommandLine(c.line);
+        EXPECT_EQ(read.config.GetSilentMode(), c.mode) << c.line;
+        EXPECT_EQ(CConfiguration::SilentModeOnCommandLine(c.line), c.mode) << c.line;
+    }
+}
+
 TEST(CommandLineOptions, PackagesAndFolders)
 {
     ReadConfig read(kPackages);

@@ -414,6 +414,26 @@ def test_an_unpacked_setup_installs_from_its_folder(clean, tmp_path):
 
 # --- Package outcomes ----------------------------------------------------------------------
 
+def test_a_setup_that_cannot_start_says_so_unless_silent(clean, tmp_path):
+    payload = tmp_path / "payload"
+    shutil.copytree(PAYLOAD, payload)
+    (payload / "Installer" / "Configuration.icf").unlink()
+    setup = tmp_path / "Setup.exe"
+    assert pack(INSTALLER, payload, setup).returncode == 0
+    code, _ = run_setup(setup, '/SILENT="1"', timeout=60)
+    assert code == 1610, "a silent run ends at once, with no message waiting for a click"
+    wizard = Wizard(program=setup)
+    try:
+        for _ in range(120):
+            if visible_windows("^Installer$"):
+                break
+            time.sleep(0.25)
+        else:
+            raise AssertionError("no message box")
+    finally:
+        wizard.close()
+
+
 def test_a_failing_package_ends_the_run(clean, tmp_path):
     setup = variant(tmp_path, sample_icf(), {"Packages/Driver/Setup/Driver.msi": b"not a Windows Installer package"})
     # The setup ends with the Windows Installer's code for a package it

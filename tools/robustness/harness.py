@@ -280,8 +280,9 @@ def judge_run(outcome, code, lines, stderr, killed, silent):
         outcome.detail = DEFINED_EXIT_CODES.get(code, "package failed")
         if boxes:
             outcome.detail += f" + message {boxes[0]!r}"
-        # A start-up failure always says so, silent or not.
-        if code == 1610 and not any(INITIALISATION_FAILED in box for box in boxes):
+        # A start-up failure says so on the screen, unless the run is silent:
+        # then nobody could click the message away and the exit code says it.
+        if code == 1610 and not silent and not any(INITIALISATION_FAILED in box for box in boxes):
             outcome.finding("unclear outcome", "exit 1610 without the message " + repr(INITIALISATION_FAILED))
     else:
         outcome.kind = "unclear"
