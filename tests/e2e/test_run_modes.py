@@ -14,7 +14,7 @@ import time
 import pytest
 
 from conftest import BUILD, INSTALLER, ROOT, pack, run_setup, windows, wine_env
-from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CANCEL, NEXT, PAGE, PRODUCTS, SETUP, Wizard, has_colour,
+from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CANCEL, PAGE, PRODUCTS, SETUP, Wizard, has_colour,
                            msiexec, packed, running, stop, visible_windows, wait_for_page)
 
 PAYLOAD = BUILD / "sample" / "payload"
@@ -209,8 +209,7 @@ def test_over_an_older_version_the_install_waits_on_the_licence_page(clean, msis
         wizard.shot("older-1-licence", page)
         assert wizard.process.poll() is None
         assert MAIN not in installed_versions(), "nothing is installed before the licence is accepted"
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         assert wizard.exit_code() == 0
     finally:
         wizard.close()
@@ -461,8 +460,7 @@ def test_a_package_that_needs_a_restart(clean, driver_needs_restart, options, re
     wizard = Wizard(options, program=driver_needs_restart)
     try:
         page = wizard.page()
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         assert wizard.exit_code() == 3010
     finally:
         wizard.close()
@@ -479,8 +477,7 @@ def test_without_a_restart_disabling_autorun_still_starts_the_product(clean):
     wizard = Wizard('/DISABLE="AUTORUN"')
     try:
         page = wizard.page()
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         assert wizard.exit_code() == 0
     finally:
         wizard.close()
@@ -517,8 +514,7 @@ def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_
     wizard = Wizard(program=slow_program_package)
     try:
         page = wizard.page()
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         question = wizard.wait_for(ALERT_WIDTH, seconds=60)
         wizard.shot("timeout-1-question", question)
         # No is the last button, where an alert's only button sits.

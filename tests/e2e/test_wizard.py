@@ -82,8 +82,7 @@ def test_cancelling_during_the_install_ends_on_the_interruption_page(clean):
     wizard = Wizard(extra_env={"VARDA_ACTION_DELAY_MS": "2500"})
     try:
         page = wizard.page()
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         progress = wizard.shot("cancel-1-progress", page)
         # Cancel is offered once the first package has begun.
         for _ in range(40):
@@ -120,8 +119,7 @@ def test_an_incompatible_product_blocks_the_install(clean):
     wizard = Wizard()
     try:
         page = wizard.page()
-        wizard.click(page, *ACCEPT)
-        wizard.click(page, *NEXT)
+        wizard.install(page)
         alert = wizard.wait_for(ALERT_WIDTH, seconds=20)
         wizard.shot("blocked-1-alert", alert)
         wizard.click((alert[0], alert[1] + alert[3], 0, 0), *ALERT_ONLY)

@@ -184,6 +184,11 @@ class Wizard:
         assert codes, lines
         return codes[-1]
 
+    def install(self, page):
+        """Accepts the licence on the licence page and presses Next."""
+        self.click(page, *ACCEPT)
+        self.click(page, *NEXT)
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
