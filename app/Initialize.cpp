@@ -11,8 +11,17 @@
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
 
+#include <msi.h>
+
 namespace
 {
+// True when a product is registered under `productCode`: its cache folder
+// then holds what its repairs and uninstalls use.
+bool IsProductRegistered(const std::wstring& productCode)
+{
+    return !productCode.empty() && ::MsiQueryProductStateW(productCode.c_str()) != INSTALLSTATE_UNKNOWN;
+}
+
 constexpr wchar_t kInitializationFailed[] = L"Initializing failed. Cannot proceed.";
 constexpr long kTextApplicationName = 40000;
 constexpr long kTextNotAdministrator = 40608;
@@ -152,7 +161,8 @@ bool CInstallerApp::PrepareRun()
     }
     if (m_runMode < 0)
         m_runMode = m_engine->DetectMainProductState(*m_configuration);
-    m_packagesLeftToCache = static_cast<long>(PackageCount());
+    if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
+        m_mayCacheAhead = !IsProductRegistered(main->productCode);
 
     m_languages->SelectLanguage(m_runMode);
     if (m_resources->LoadSkin() != ResourceResult::Success)
@@ -218,9 +228,9 @@ bool CInstallerApp::PrepareRun()
             return false;
         }
     }
-    StartCacheCopies();
     // Taking the packages into the cache starts from the message loop, once
-    // the first page is on the screen.
+    // the first page is on the screen (when no installed product owns the
+    // cache; otherwise with the run).
     ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
     return true;
 }

@@ -1,7 +1,8 @@
-// The installation run: packages are extracted into the installation cache
-// ahead of time, installed one after another by the worker thread (repaired
-// and removed from the result messages), with custom-action programs around
-// them.
+// The installation run as the application carries it out: the plan is
+// made from the packages left for the run, the executor walks it, and this
+// file does what it asks for: packages into the cache, custom-action
+// programs on the worker thread, steps in the package engine, and the end
+// of the run on the pages.
 #include "app/InstallerApp.h"
 
 #include "app/AppMessages.h"
@@ -30,6 +31,8 @@ std::wstring SystemErrorText(DWORD code, LANGID language)
         message.pop_back();
     return message;
 }
+
+std::wstring ProgramOf(const CCustomAction& action) { return action.command.substr(0, action.command.find(L' ')); }
 } // namespace
 
 CPackage* CInstallerApp::PackageAt(size_t index) const
@@ -54,92 +57,143 @@ std::wstring CInstallerApp::PackageLogPath(const CPackage& package) const
     return GetInstallationCacheFolder() + package.directory + L".log";
 }
 
+CPackage* CInstallerApp::RunPackage(size_t position) const
+{
+    return position < m_runPackages.size() ? m_runPackages[position] : nullptr;
+}
+
 // --- Starting and cancelling ----------------------------------------------------------------
+
+std::vector<PlanPackage> CInstallerApp::PlanInputs(RunOperation operation)
+{
+    std::vector<PlanPackage> inputs;
+    for (CPackage* package : m_runPackages)
+    {
+        PlanPackage input;
+        input.kind = package->kind;
+        input.installedState = package->installedState;
+        input.productCode = package->productCode;
+        if (operation != RunOperation::Install)
+        {
+            std::vector<RelatedProduct> installed;
+            if (m_engine->QueryRelatedProducts(package->upgradeCode, installed) && !installed.empty())
+                input.installedProductCode = installed.front().productCode;
+        }
+        inputs.push_back(input);
+    }
+    return inputs;
+}
 
 void CInstallerApp::StartRun(int mode)
 {
-    m_currentPackage = 0;
-    m_operationState = OperationState::Running;
-    if (mode == RunMode::Install)
-    {
-        // The packages go into the configured folder (TARGETFOLDER, or the
-        // TARGET option) unless an update found where the product already is.
-        if (m_targetFolder.empty())
-            m_targetFolder = m_configuration->GetTargetFolder();
-        m_engine->FilterForInstall(*m_configuration);
-        // The worker names program packages when it starts them; names come
-        // from the language files, which only this thread reads.
-        m_displayNames.clear();
-        for (size_t i = 0; i < PackageCount(); ++i)
-            m_displayNames.push_back(DisplayName(*PackageAt(i)));
-        ::SetEvent(m_runStartEvent.Get());
+    if (!m_configuration || !m_engine || m_executor.IsRunning())
         return;
-    }
+    // The run starts from the whole package list, whatever an earlier run
+    // of this wizard left out.
+    m_configuration->RestorePackages();
+    RunOperation operation = RunOperation::Install;
     if (mode == RunMode::ForcedRepair)
     {
+        operation = RunOperation::Repair;
         m_engine->FilterForRepair(*m_configuration);
-        std::wstring folder;
-        std::wstring name;
-        CopySelf(folder, name, false);
-        if (m_progress && PackageAt(0))
-        {
-            m_progress->SetPackageCount(PackageCount());
-            m_progress->BeginPackage(0, PackageCount(), DisplayName(*PackageAt(0)));
-        }
-        m_rebootRequired = false;
-        RunCommonActions(true);
-        RepairCurrentPackage();
-        return;
     }
-    m_engine->FilterForUninstall(*m_configuration);
-    if (PackageCount() == 0)
+    else if (mode == RunMode::Maintenance)
     {
-        m_operationState = OperationState::Idle;
-        NextPage();
-        return;
+        operation = RunOperation::Uninstall;
+        m_engine->FilterForUninstall(*m_configuration);
     }
-    m_currentPackage = PackageCount() - 1;
+    else
+        m_engine->FilterForInstall(*m_configuration);
+    m_runPackages.clear();
+    for (size_t i = 0; i < PackageCount(); ++i)
+        m_runPackages.push_back(PackageAt(i));
+
+    const RunPlan plan =
+        PlanRun(operation, PlanInputs(operation), m_configuration->GetTargetFolder(), m_storedTargetFolder);
+    m_targetFolder = plan.installFolder;
+    m_exitCode = ExitCode::Success;
+    m_runSucceeded = false;
     m_rebootRequired = false;
-    if (m_progress)
-    {
-        m_progress->SetPackageCount(PackageCount());
-        m_progress->BeginPackage(0, PackageCount(), DisplayName(*PackageAt(m_currentPackage)));
-    }
-    RunCommonActions(true);
-    UninstallCurrentPackage();
+    m_operationState = OperationState::Running;
+    if (operation != RunOperation::Uninstall && !plan.steps.empty())
+        WriteSetupIntoCache();
+    if (m_progress && !plan.steps.empty())
+        m_progress->SetPackageCount(plan.steps.size());
+    m_refuseEndOfSession = !plan.steps.empty() && plan.steps.front().operation == StepOperation::Program;
+    m_executor.Start(plan);
 }
 
 void CInstallerApp::CancelRun()
 {
-    m_operationState = OperationState::Cancelling;
-    m_cancelRequested = true;
-    if (m_runMode & RunMode::Install)
-    {
-        CPackage* package = nullptr;
-        for (size_t i = 0; m_configuration->GetPackage(i, package); ++i)
-        {
-            ::SetEvent(package->startEvent.Get());
-            ::SetEvent(package->doneEvent.Get());
-        }
-    }
-    if (m_cacheCopyStarted)
-    {
-        m_cacheCopyStarted = false;
-        m_packagesLeftToCache = 0;
-    }
-    m_engine->SetCancel();
-    // With no package operation under way no result will come to end the
-    // run: end it here, like any other cancel.
-    if (!m_operationInFlight)
-        ::PostMessageW(m_hwnd, AppInternal::RunCancelled, 0, 0);
+    if (!m_executor.IsRunning())
+        return;
+    if (m_operationState != OperationState::Closing)
+        m_operationState = OperationState::Cancelling;
+    m_executor.Cancel();
 }
 
-void CInstallerApp::OnRunCancelled()
+void CInstallerApp::CancelStep() { m_engine->SetCancel(); }
+
+void CInstallerApp::RunEnded(const RunOutcome& outcome)
 {
-    if (m_operationInFlight)
-        return; // a result is on its way after all
-    m_exitCode = ExitCode::Cancelled;
-    ShowInterruption();
+    const bool closing = m_operationState == OperationState::Closing;
+    m_operationState = OperationState::Idle;
+    m_refuseEndOfSession = false;
+    m_rebootRequired = m_rebootRequired || outcome.restartRequired;
+    m_exitCode = outcome.exitCode;
+    switch (outcome.end)
+    {
+    case RunEnd::Succeeded:
+    {
+        // The restart is asked for (and the exit code set) at the end of the wizard.
+        m_exitCode = ExitCode::Success;
+        m_runSucceeded = true;
+        CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
+        if (main && m_executor.Plan().operation == RunOperation::Install)
+            m_configuration->WriteLanguage(main->productCode, Language());
+        if (m_progress)
+            m_progress->FinishProgress();
+        if (closing)
+            CloseWizard();
+        else
+            NextPage();
+        return;
+    }
+    case RunEnd::Failed:
+        if (!closing && outcome.cachingFailed)
+            ShowInterruption(); // the run cannot go on without the package's files
+        else
+        {
+            if (!closing)
+                ShowFailure(outcome.exitCode);
+            CloseWizard();
+        }
+        break;
+    case RunEnd::Cancelled:
+        // A step that answered the cancel itself closes the setup; a cancel
+        // between steps leaves the wizard on its interruption page.
+        if (closing || (outcome.stepCancelled && !m_restartPending))
+            CloseWizard();
+        else
+            ShowInterruption();
+        break;
+    }
+    if (m_restartPending && !closing)
+        RestartWizard();
+}
+
+void CInstallerApp::ShowFailure(int code)
+{
+    std::wstring text;
+    if (m_resources->GetText(kTextInstallationFailed, text) != ResourceResult::Success)
+        return;
+    const DWORD error = static_cast<DWORD>(code);
+    if (error != 0)
+    {
+        const std::wstring description = SystemErrorText(error, Language());
+        text += description.empty() ? L"\n(" + std::to_wstring(error) + L")" : L"\n\n" + description;
+    }
+    ShowAlert(text, MB_OK);
 }
 
 // --- Caching ------------------------------------------------------------------------------
@@ -158,101 +212,129 @@ bool CInstallerApp::CopySelf(std::wstring& folder, std::wstring& name, bool over
     return true;
 }
 
+// The configuration and the setup's own files, once: before the run when no
+// installed product owns the cache, else when a run that writes it starts.
+void CInstallerApp::WriteSetupIntoCache()
+{
+    if (m_setupCached || !m_configuration || !m_extractor)
+        return;
+    m_setupCached = true;
+    m_configuration->WriteCachedConfiguration();
+    StartCacheCopies();
+}
+
 void CInstallerApp::CachePackages()
 {
-    if (!m_extractor || !m_configuration || m_packagesLeftToCache <= 0)
+    if (!m_mayCacheAhead || !m_extractor || !m_configuration)
         return;
-    const bool overwrite = !m_restarted;
-    const std::wstring cache = GetInstallationCacheFolder();
-    if (!m_cacheCopyStarted)
+    WriteSetupIntoCache();
+    for (size_t i = 0; i < PackageCount(); ++i)
+        m_cacheQueue.Ask(PackageAt(i));
+    SendNextToCache();
+}
+
+void CInstallerApp::RequestCache(size_t position)
+{
+    CPackage* package = RunPackage(position);
+    if (!package)
+        return;
+    if (m_cacheQueue.StateOf(package) == CCacheQueue::Cached)
     {
-        m_cacheCopyStarted = true;
+        // Written by this setup already: it is not written again.
+        ::PostMessageW(m_hwnd, AppInternal::PackageReady, 0, reinterpret_cast<LPARAM>(package));
+        return;
+    }
+    m_cacheQueue.Ask(package);
+    SendNextToCache();
+}
+
+// The small files of a package (transforms, custom-action programs) now; its
+// packages through the extraction thread, which answers with the package.
+void CInstallerApp::ExtractPackageFiles(CPackage& package)
+{
+    const std::wstring cache = GetInstallationCacheFolder();
+    if (!m_commonFilesCached)
+    {
+        m_commonFilesCached = true;
         m_extractor->ExtractFile(kNoticesFile, L"", false);
         for (const auto* actions : {&m_configuration->General().postActions, &m_configuration->General().preActions})
             for (const CCustomAction& action : *actions)
-                m_extractor->ExtractFile(action.command.substr(0, action.command.find(L' ')), kCommonActionsFolder,
-                                         overwrite);
+                m_extractor->ExtractFile(ProgramOf(action), kCommonActionsFolder, true);
     }
-    const size_t count = PackageCount();
-    const size_t index = static_cast<size_t>(m_packagesLeftToCache) > count
-                             ? 0
-                             : count - static_cast<size_t>(m_packagesLeftToCache);
-    CPackage* package = PackageAt(index);
-    --m_packagesLeftToCache;
-    if (!package)
-        return;
-    const std::wstring setupFolder = WorkingFolders::PackageSetupPath(L"", package->directory);
+    const std::wstring setupFolder = WorkingFolders::PackageSetupPath(L"", package.directory);
     FileOps::CreateFolderTree(cache + setupFolder);
-    if (package->kind != PackageKind::External)
+    if (package.kind != PackageKind::External)
     {
-        const auto transformsFor = [this, overwrite](const std::wstring& folder) {
+        const auto transformsFor = [this](const std::wstring& folder) {
             for (long language : m_configuration->General().languages)
-                m_extractor->ExtractFile(std::to_wstring(language) + L".mst", folder, overwrite);
+                m_extractor->ExtractFile(std::to_wstring(language) + L".mst", folder, true);
         };
-        if (package->transformsRequired)
+        if (package.transformsRequired)
             transformsFor(setupFolder);
-        for (const auto& variant : package->variants)
+        for (const auto& variant : package.variants)
         {
-            const bool wanted = variant->transformsRequired ? *variant->transformsRequired : package->transformsRequired;
+            const bool wanted = variant->transformsRequired ? *variant->transformsRequired : package.transformsRequired;
             if (!variant->directory.empty() && wanted)
-                transformsFor(L"Packages\\" + package->directory + L"\\" + variant->directory + L"\\");
+                transformsFor(L"Packages\\" + package.directory + L"\\" + variant->directory + L"\\");
         }
     }
-    const std::wstring actionsFolder = WorkingFolders::PackageCustomActionsPath(L"", package->directory);
-    for (const auto* actions : {&package->preActions, &package->postActions})
+    const std::wstring actionsFolder = WorkingFolders::PackageCustomActionsPath(L"", package.directory);
+    for (const auto* actions : {&package.preActions, &package.postActions})
         for (const CCustomAction& action : *actions)
-            m_extractor->ExtractFile(action.command.substr(0, action.command.find(L' ')), actionsFolder, overwrite);
+            m_extractor->ExtractFile(ProgramOf(action), actionsFolder, true);
 
-    std::vector<ExtractionRequest> queue = {{package->packageName, setupFolder, overwrite}};
-    for (const auto& variant : package->variants)
+    std::vector<ExtractionRequest> queue = {{package.packageName, setupFolder, true}};
+    for (const auto& variant : package.variants)
     {
         if (variant->name.empty())
             continue;
         const std::wstring folder = variant->directory.empty()
                                         ? setupFolder
-                                        : L"Packages\\" + package->directory + L"\\" + variant->directory + L"\\";
-        queue.push_back({variant->name, folder, overwrite});
+                                        : L"Packages\\" + package.directory + L"\\" + variant->directory + L"\\";
+        queue.push_back({variant->name, folder, true});
     }
-    // The package travels with the queue, so the answer names it even when
-    // the package list changes meanwhile.
     size_t queued = 0;
-    const int result = m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(package), &queued);
+    const int result = m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(&package), &queued);
     if (queued > 0)
         return;
-    // Nothing for the extraction thread, so no answer from it: answer here,
-    // or the run would wait for this package for ever. Files that are all
-    // in the cache already count as cached; a package without a file name
-    // (or no cache to put it in) cannot be installed.
-    if (result == PayloadResult::Exists && !package->packageName.empty())
-        ::PostMessageW(m_hwnd, AppMessage::ExtractionDone, 0, reinterpret_cast<LPARAM>(package));
+    // Nothing for the extraction thread, so no answer from it: answer here.
+    // Files that are all in the cache already count as cached; a package
+    // without a file name (or no cache to put it in) cannot be installed.
+    if (result == PayloadResult::Exists && !package.packageName.empty())
+        ::PostMessageW(m_hwnd, AppMessage::ExtractionDone, 0, reinterpret_cast<LPARAM>(&package));
     else
         ::PostMessageW(m_hwnd, AppMessage::ExtractionFailed, static_cast<WPARAM>(result),
-                       reinterpret_cast<LPARAM>(package));
+                       reinterpret_cast<LPARAM>(&package));
 }
 
-void CInstallerApp::OnPackageCached(LPARAM tag)
+void CInstallerApp::SendNextToCache()
 {
-    if (m_cancelRequested)
+    if (!m_extractor || !m_configuration)
         return;
-    auto* package = reinterpret_cast<CPackage*>(tag);
-    if (package)
-        ::SetEvent(package->startEvent.Get());
-    if (m_packagesLeftToCache < 1)
-        m_cacheCopyStarted = false;
-    else
-        CachePackages();
+    if (const void* next = m_cacheQueue.Next())
+        ExtractPackageFiles(*const_cast<CPackage*>(static_cast<const CPackage*>(next)));
 }
 
-void CInstallerApp::OnCachingFailed()
+void CInstallerApp::OnPackageCached(LPARAM tag, bool cached)
 {
-    m_cacheCopyStarted = false;
-    // The run cannot go on without the package's files.
-    if (m_exitCode == ExitCode::Success)
-        m_exitCode = static_cast<int>(ERROR_INSTALL_FAILURE);
-    ShowInterruption();
+    const auto* package = reinterpret_cast<const CPackage*>(tag);
+    m_cacheQueue.Answered(package, cached);
+    if (m_cacheQueue.StateOf(package) == CCacheQueue::Cached)
+        cached = true; // answered before (PackageReady), or just now
+    for (size_t position = 0; position < m_runPackages.size(); ++position)
+    {
+        if (m_runPackages[position] != package)
+            continue;
+        if (cached)
+            m_executor.OnCached(position);
+        else
+            m_executor.OnCacheFailed(position);
+        break;
+    }
+    SendNextToCache();
 }
 
-// --- Custom actions ---------------------------------------------------------------------------
+// --- Custom actions and the worker thread -------------------------------------------------------
 
 void CInstallerApp::RunProgram(const std::wstring& folder, const CCustomAction& action)
 {
@@ -274,25 +356,47 @@ void CInstallerApp::RunProgram(const std::wstring& folder, const CCustomAction& 
     ::WaitForSingleObject(process.Get(), kCustomActionTimeoutMs);
 }
 
-void CInstallerApp::RunCommonActions(bool pre)
+// On the worker thread: the configuration and the run's package list do not
+// change while a run is under way.
+void CInstallerApp::PerformAction(const RunAction& action)
 {
-    const std::wstring folder = GetInstallationCacheFolder() + kCommonActionsFolder;
-    for (const CCustomAction& action : pre ? m_configuration->General().preActions : m_configuration->General().postActions)
-        RunProgram(folder, action);
-}
-
-void CInstallerApp::RunPackageActions(size_t index, bool pre)
-{
-    CPackage* package = PackageAt(index);
-    if (!package)
+    const std::wstring cache = GetInstallationCacheFolder();
+    switch (action.kind)
+    {
+    case RunAction::CopySetup:
+    {
+        std::wstring folder;
+        std::wstring name;
+        CopySelf(folder, name, true);
         return;
-    const std::wstring folder = WorkingFolders::PackageCustomActionsPath(GetInstallationCacheFolder(), package->directory);
-    const std::vector<CCustomAction>& actions = pre ? package->preActions : package->postActions;
-    for (auto it = actions.rbegin(); it != actions.rend(); ++it)
-        RunProgram(folder, *it);
+    }
+    case RunAction::CommonPre:
+    case RunAction::CommonPost:
+        for (const CCustomAction& program : action.kind == RunAction::CommonPre ? m_configuration->General().preActions
+                                                                              : m_configuration->General().postActions)
+            RunProgram(cache + kCommonActionsFolder, program);
+        return;
+    case RunAction::PackagePre:
+    case RunAction::PackagePost:
+    {
+        const CPackage* package = RunPackage(action.package);
+        if (!package)
+            return;
+        const std::wstring folder = WorkingFolders::PackageCustomActionsPath(cache, package->directory);
+        const std::vector<CCustomAction>& programs =
+            action.kind == RunAction::PackagePre ? package->preActions : package->postActions;
+        for (auto it = programs.rbegin(); it != programs.rend(); ++it)
+            RunProgram(folder, *it);
+        return;
+    }
+    }
 }
 
-// --- The worker thread --------------------------------------------------------------------
+void CInstallerApp::RunActions(const std::vector<RunAction>& actions)
+{
+    m_actions = actions;
+    ::SetEvent(m_actionsEvent.Get());
+}
 
 DWORD WINAPI CInstallerApp::WorkerMain(LPVOID self)
 {
@@ -302,76 +406,54 @@ DWORD WINAPI CInstallerApp::WorkerMain(LPVOID self)
 
 void CInstallerApp::RunWorker()
 {
-    const HANDLE events[3] = {m_quitEvent.Get(), m_runFinishedEvent.Get(), m_runStartEvent.Get()};
-    for (;;)
+    const HANDLE events[2] = {m_quitEvent.Get(), m_actionsEvent.Get()};
+    while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
     {
-        switch (::WaitForMultipleObjects(3, events, FALSE, INFINITE))
-        {
-        case WAIT_OBJECT_0 + 1: FinishInstallRun(); break;
-        case WAIT_OBJECT_0 + 2: RunInstallLoop(); break;
-        default: return; // quit, or the wait failed
-        }
+        for (const RunAction& action : m_actions)
+            PerformAction(action);
+        ::PostMessageW(m_hwnd, AppInternal::ActionsDone, 0, 0);
     }
 }
 
-void CInstallerApp::RunInstallLoop()
+// --- Steps ------------------------------------------------------------------------------------
+
+void CInstallerApp::BeginStep(const RunStep& step, size_t position, size_t count)
 {
-    if (m_restarted)
-        ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
-    const size_t count = PackageCount();
-    for (size_t i = 0; i < count; ++i)
+    CPackage* package = RunPackage(step.package);
+    if (m_progress && package)
+        m_progress->BeginPackage(position, count, DisplayName(*package));
+}
+
+void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
+{
+    CPackage* package = RunPackage(step.package);
+    if (!package)
     {
-        CPackage* package = PackageAt(i);
-        if (!package)
-            break;
-        if (i == 0)
-            ::WaitForSingleObject(package->startEvent.Get(), INFINITE);
-        else
-        {
-            CPackage* previous = PackageAt(i - 1);
-            const HANDLE both[2] = {package->startEvent.Get(), previous ? previous->doneEvent.Get() : nullptr};
-            ::WaitForMultipleObjects(previous ? 2 : 1, both, TRUE, INFINITE);
-        }
-        if (m_cancelRequested)
-            return;
-        if (i == 0)
-            RunCommonActions(true);
-        else
-        {
-            RunPackageActions(i - 1, false);
-            ::PostMessageW(m_hwnd, AppInternal::BeginPackage, i, static_cast<LPARAM>(count));
-        }
-        RunPackageActions(i, true);
-        StartCurrentPackage();
-    }
-}
-
-void CInstallerApp::FinishInstallRun()
-{
-    if (PackageCount() > 0)
-        RunPackageActions(PackageCount() - 1, false);
-    RunCommonActions(false);
-    CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
-    if (main)
-        m_configuration->WriteLanguage(main->productCode, Language());
-    ::PostMessageW(m_hwnd, AppInternal::RunFinished, 0, 0);
-}
-
-void CInstallerApp::StartCurrentPackage()
-{
-    const size_t current = m_currentPackage;
-    CPackage* package = PackageAt(current);
-    if (m_cancelRequested || !package)
+        ::PostMessageW(m_hwnd, AppMessage::InstallFailed, ERROR_INSTALL_FAILURE, 0);
         return;
-    if (current == 0)
+    }
+    if (m_installerFileName.empty())
     {
-        std::wstring folder;
-        std::wstring name;
-        CopySelf(folder, name, true);
-        ::PostMessageW(m_hwnd, AppInternal::SetPackageCount, PackageCount(), 0);
-        m_refuseEndOfSession = package->kind == PackageKind::External;
-        ::PostMessageW(m_hwnd, AppInternal::BeginPackage, 0, static_cast<LPARAM>(PackageCount()));
-        m_rebootRequired = false;
+        wchar_t program[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+        const std::wstring path(program);
+        m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
+    }
+    const std::wstring cache = GetInstallationCacheFolder();
+    const LANGID language = Language();
+    switch (step.operation)
+    {
+    case StepOperation::Repair:
+        m_engine->RequestRepair(step.productCode, m_configuration->GetReinstallMode(), cache, m_installerFileName,
+                                PackageLogPath(*package));
+        return;
+    case StepOperation::Uninstall:
+        m_engine->RequestUninstall(step.productCode, PackageLogPath(*package));
+        return;
+    case StepOperation::Program:
+        StartProgram(*package, m_engine->GetPackageRelativePath(*package, language));
+        return;
+    case StepOperation::Install: break;
     }
     std::wstring properties = L" " + m_configuration->GetCommonCustomOptions() + L" " + package->customOptions + L" ";
     if (!package->patches.empty())
@@ -381,176 +463,77 @@ void CInstallerApp::StartCurrentPackage()
             properties += (i ? L";" : L"") + package->patches[i];
         properties += L" ";
     }
-    const LANGID language = Language();
-    const std::wstring relative = m_engine->GetPackageRelativePath(*package, language);
-    const std::wstring logPath = PackageLogPath(*package);
-    const std::wstring cache = GetInstallationCacheFolder();
     const std::wstring transforms =
         m_engine->GetTransformsRequired(*package, language) ? std::to_wstring(language) + L".mst" : std::wstring();
-    if (package->kind == PackageKind::External)
-    {
-        std::wstring file = m_configuration->GetSetupFolder() + relative;
-        if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
-        {
-            // Without a payload the package lies beside the setup or in its
-            // install source; from the payload it was extracted into the cache.
-            const std::wstring source = m_configuration->GetInstallSource();
-            file = !source.empty() && ::GetFileAttributesW((source + relative).c_str()) != INVALID_FILE_ATTRIBUTES
-                       ? source + relative
-                       : cache + relative;
-        }
-        std::wstring commandLine = m_engine->GetEffectivePackageType(*package, language) == static_cast<int>(PackageType::Msi)
-                                       ? L"msiexec /i "
-                                       : L"";
-        commandLine += L"\"" + file + L"\"";
-        if (!package->customOptions.empty())
-            commandLine += L" " + package->customOptions;
-        const CVariant* variant = m_engine->SelectVariant(*package, language);
-        const std::wstring window = variant && !variant->waitForWindow.empty() ? variant->waitForWindow : package->waitForWindow;
-        const std::int64_t timeout = m_engine->GetExeTimeout(*package, language);
-        m_operationInFlight = true;
-        m_engine->RequestProcess(current < m_displayNames.size() ? m_displayNames[current] : package->packageName,
-                                 commandLine,
-                                 static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(timeout, 0), 0xFFFFFFFE)),
-                                 window);
-        return;
-    }
-    m_operationInFlight = true;
-    m_engine->RequestInstall(cache + relative, m_targetFolder, cache, m_installerFileName, properties, transforms, logPath);
-    // A request clears the engine's cancel flag: a cancel that came in the
-    // meantime is passed on again.
-    if (m_cancelRequested)
-        m_engine->SetCancel();
+    m_engine->RequestInstall(cache + m_engine->GetPackageRelativePath(*package, language), plan.installFolder, cache,
+                             m_installerFileName, properties, transforms, PackageLogPath(*package));
 }
 
-void CInstallerApp::RepairCurrentPackage()
+void CInstallerApp::StartProgram(CPackage& package, const std::wstring& relative)
 {
-    m_operationState = OperationState::Running;
-    const size_t current = m_currentPackage;
-    CPackage* package = PackageAt(current);
-    if (m_progress && package)
-        m_progress->BeginPackage(current, PackageCount(), DisplayName(*package));
-    if (!package)
-        return;
-    if (package->installedState == SameInstalled)
+    const LANGID language = Language();
+    const std::wstring cache = GetInstallationCacheFolder();
+    std::wstring file = m_configuration->GetSetupFolder() + relative;
+    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
     {
-        wchar_t program[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-        const std::wstring path(program);
-        m_operationInFlight = true;
-        m_engine->RequestRepair(package->productCode, m_configuration->GetReinstallMode(), GetInstallationCacheFolder(),
-                                path.substr(EntryPath::FolderOf(path).size()), PackageLogPath(*package));
-        return;
+        // Without a payload the package lies beside the setup or in its
+        // install source; from the payload it was extracted into the cache.
+        const std::wstring source = m_configuration->GetInstallSource();
+        file = !source.empty() && ::GetFileAttributesW((source + relative).c_str()) != INVALID_FILE_ATTRIBUTES
+                   ? source + relative
+                   : cache + relative;
     }
-    StartCurrentPackage();
-}
-
-void CInstallerApp::UninstallCurrentPackage()
-{
-    const size_t current = m_currentPackage;
-    CPackage* package = PackageAt(current);
-    if (!package)
-        return;
-    if (m_progress)
-        m_progress->BeginPackage(PackageCount() - 1 - current, PackageCount(), DisplayName(*package));
-    m_operationInFlight = true;
-    m_engine->RequestUninstall(package->productCode, PackageLogPath(*package));
+    std::wstring commandLine =
+        m_engine->GetEffectivePackageType(package, language) == static_cast<int>(PackageType::Msi) ? L"msiexec /i " : L"";
+    commandLine += L"\"" + file + L"\"";
+    if (!package.customOptions.empty())
+        commandLine += L" " + package.customOptions;
+    const CVariant* variant = m_engine->SelectVariant(package, language);
+    const std::wstring window = variant && !variant->waitForWindow.empty() ? variant->waitForWindow : package.waitForWindow;
+    const std::int64_t timeout = m_engine->GetExeTimeout(package, language);
+    if (!m_engine->RequestProcess(DisplayName(package), commandLine,
+                                  static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(timeout, 0), 0xFFFFFFFE)),
+                                  window))
+        ::PostMessageW(m_hwnd, AppMessage::InstallFailed, 0, 0);
 }
 
 // --- Results ------------------------------------------------------------------------------------
 
-void CInstallerApp::OnInstallDone(WPARAM restart)
+// The registry values and restart wishes of the step that just succeeded.
+void CInstallerApp::RecordStepDone(bool restart)
 {
-    CConfiguration::RefreshPath();
-    if (!(m_runMode & RunMode::Install))
-    {
-        OnRepairDone(restart);
+    const RunStep* step = m_executor.CurrentStep();
+    CPackage* package = step ? RunPackage(step->package) : nullptr;
+    if (!package)
         return;
-    }
-    const size_t current = m_currentPackage;
-    CPackage* package = PackageAt(current);
-    if (package)
+    if (package->requireReboot || restart)
+        m_rebootRequired = true;
+    switch (step->operation)
     {
-        if (package->requireReboot)
-            m_rebootRequired = true;
+    case StepOperation::Install:
+    case StepOperation::Program:
         m_configuration->WriteBackwardsCompatibleVersion(package->productCode, package->backwardCompatibleToVersion);
         if (package->kind == PackageKind::Main)
             m_configuration->WriteTargetFolder(package->productCode, m_targetFolder);
+        break;
+    case StepOperation::Uninstall: m_configuration->DeleteProductKey(package->productCode); break;
+    case StepOperation::Repair: break;
     }
-    if (restart == 1)
-        m_rebootRequired = true;
-    m_currentPackage = current + 1;
-    if (current + 1 < PackageCount())
-        ::SetEvent(package->doneEvent.Get());
-    else if (current + 1 == PackageCount())
-        ::SetEvent(m_runFinishedEvent.Get());
 }
 
-void CInstallerApp::OnRepairDone(WPARAM restart)
+void CInstallerApp::OnStepDone(WPARAM restart)
 {
-    CPackage* package = PackageAt(m_currentPackage);
-    if ((package && package->requireReboot) || restart == 1)
-        m_rebootRequired = true;
-    m_currentPackage = m_currentPackage + 1;
-    if (m_currentPackage < PackageCount())
-    {
-        RepairCurrentPackage();
+    if (!m_executor.IsStepInFlight())
         return;
-    }
-    FinishMaintenanceRun();
+    CConfiguration::RefreshPath();
+    RecordStepDone(restart == 1);
+    m_executor.OnStepResult(0, restart == 1);
 }
 
-void CInstallerApp::OnUninstallDone(WPARAM restart)
+void CInstallerApp::OnStepFailed(WPARAM code)
 {
-    CPackage* package = PackageAt(m_currentPackage);
-    if (package)
-    {
-        if (package->requireReboot)
-            m_rebootRequired = true;
-        m_configuration->DeleteProductKey(package->productCode);
-    }
-    if (restart == 1)
-        m_rebootRequired = true;
-    if (m_currentPackage > 0)
-    {
-        m_currentPackage = m_currentPackage - 1;
-        UninstallCurrentPackage();
+    if (!m_executor.IsStepInFlight())
         return;
-    }
-    FinishMaintenanceRun();
-}
-
-// After the last package of a repair or uninstall run: the common programs
-// that follow the run, then the wizard moves on.
-void CInstallerApp::FinishMaintenanceRun()
-{
-    RunCommonActions(false);
-    if (m_progress)
-        m_progress->FinishProgress();
-    m_operationState = OperationState::Idle;
-    m_runSucceeded = true;
-    NextPage();
-}
-
-void CInstallerApp::OnOperationFailed(WPARAM code)
-{
-    const DWORD error = static_cast<DWORD>(code);
-    if (error == ERROR_INSTALL_USEREXIT || m_cancelRequested)
-        m_exitCode = ExitCode::Cancelled;
-    else
-    {
-        m_exitCode = error != 0 ? static_cast<int>(error) : static_cast<int>(ERROR_INSTALL_FAILURE);
-        std::wstring text;
-        if (m_resources->GetText(kTextInstallationFailed, text) == ResourceResult::Success)
-        {
-            if (error != 0)
-            {
-                const std::wstring description = SystemErrorText(error, Language());
-                text += description.empty() ? L"\n(" + std::to_wstring(error) + L")" : L"\n\n" + description;
-            }
-            ShowAlert(text, MB_OK);
-        }
-    }
-    m_operationState = OperationState::Idle;
-    CloseWizard();
+    // A program that could not be started reports no code of its own.
+    m_executor.OnStepResult(code != 0 ? static_cast<unsigned>(code) : ERROR_INSTALL_FAILURE, false);
 }

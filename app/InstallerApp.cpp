@@ -54,8 +54,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     m_engine = std::make_unique<CPackageEngine>(m_hwnd, true);
     Ui::SetEngine(m_engine.get());
     m_quitEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    m_runFinishedEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    m_runStartEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    m_actionsEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     DWORD threadId = 0;
     m_worker.Reset(::CreateThread(nullptr, 0, &CInstallerApp::WorkerMain, this, 0, &threadId));
     // The main window is the pages' owner and the workers' address; it has
@@ -66,17 +65,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
 
 CInstallerApp::~CInstallerApp()
 {
-    // The worker first: it may be waiting on package events.
-    m_cancelRequested = true;
-    if (m_configuration)
-    {
-        CPackage* package = nullptr;
-        for (size_t i = 0; m_configuration->GetPackage(i, package); ++i)
-        {
-            ::SetEvent(package->startEvent.Get());
-            ::SetEvent(package->doneEvent.Get());
-        }
-    }
+    // The worker first: it may still be running custom-action programs.
     if (m_worker)
     {
         ::SetEvent(m_quitEvent.Get());
@@ -133,28 +122,21 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1;
     case AppMessage::InstallDone:
     case AppMessage::ProgramDone:
-        m_operationInFlight = false;
-        OnInstallDone(wParam);
-        return 0;
     case AppMessage::RepairDone:
-        m_operationInFlight = false;
-        OnRepairDone(wParam);
-        return 0;
     case AppMessage::UninstallDone:
-        m_operationInFlight = false;
-        OnUninstallDone(wParam);
+        OnStepDone(wParam);
         return 0;
     case AppMessage::InstallFailed:
     case AppMessage::RepairFailed:
     case AppMessage::UninstallFailed:
-        m_operationInFlight = false;
-        OnOperationFailed(wParam);
+        OnStepFailed(wParam);
         return 0;
     case AppMessage::ExtractionDone:
-        OnPackageCached(lParam);
+    case AppInternal::PackageReady:
+        OnPackageCached(lParam, true);
         return 0;
     case AppMessage::ExtractionFailed:
-        OnCachingFailed();
+        OnPackageCached(lParam, false);
         return 0;
     case AppMessage::FilesInUse:
         m_rebootRequired = true;
@@ -198,17 +180,6 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_progress)
             m_progress->SetProgressPosition(wParam, lParam == 1);
         return 0;
-    case AppInternal::BeginPackage:
-        if (m_progress)
-        {
-            CPackage* package = PackageAt(wParam);
-            m_progress->BeginPackage(wParam, static_cast<size_t>(lParam), package ? DisplayName(*package) : L"");
-        }
-        return 0;
-    case AppInternal::SetPackageCount:
-        if (m_progress)
-            m_progress->SetPackageCount(wParam);
-        return 0;
     case AppMessage::RestartAfterDownload:
     {
         // The sender hands over a copy of the path made with new[].
@@ -216,22 +187,14 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         RestartAfterDownload(path ? path.get() : L"");
         return 0;
     }
-    case AppInternal::RunCancelled:
-        OnRunCancelled();
+    case AppInternal::ActionsDone:
+        m_executor.OnActionsDone();
         return 0;
     case AppInternal::CreatePages:
         CreateRemainingPages();
         return 0;
     case AppInternal::CachePackages:
-        if (!m_cancelRequested)
-            CachePackages();
-        return 0;
-    case AppInternal::RunFinished:
-        if (m_progress)
-            m_progress->FinishProgress();
-        m_operationState = OperationState::Idle;
-        m_runSucceeded = true;
-        NextPage();
+        CachePackages();
         return 0;
     default:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);

@@ -12,6 +12,8 @@
 #include "payload/PayloadExtractor.h"
 #include "payload/WorkingFolders.h"
 #include "resources/Resources.h"
+#include "run/CacheQueue.h"
+#include "run/RunExecutor.h"
 #include "ui/Window.h"
 #include "ui/Wizard.h"
 
@@ -25,12 +27,10 @@
 // hands user-interface work back this way.
 namespace AppInternal
 {
-constexpr UINT BeginPackage = WM_APP + 1;    // wParam index, lParam count
-constexpr UINT SetPackageCount = WM_APP + 2; // wParam count
-constexpr UINT RunFinished = WM_APP + 3;
-constexpr UINT CachePackages = WM_APP + 4;
-constexpr UINT RunCancelled = WM_APP + 5; // a cancel found no package operation to stop
-constexpr UINT CreatePages = WM_APP + 6;  // the page windows not made yet
+constexpr UINT ActionsDone = WM_APP + 1;   // the worker ran the programs it was given
+constexpr UINT PackageReady = WM_APP + 2;  // lParam: a package whose files were in the cache already
+constexpr UINT CachePackages = WM_APP + 4; // take the packages into the cache ahead of the run
+constexpr UINT CreatePages = WM_APP + 6;   // the page windows not made yet
 } // namespace AppInternal
 
 // Run modes.
@@ -63,7 +63,7 @@ class CAlertDialog;
 class CInstallerPage;
 class CStepIndicator;
 
-class CInstallerApp : public CWindow, public IWizard
+class CInstallerApp : public CWindow, public IWizard, private IRunHost
 {
 public:
     // With `fullConstruction` clear only the members are set up (tests).
@@ -127,12 +127,15 @@ public:
     std::wstring LicenceFile() override;
     std::wstring PackageDisplayName(const CPackage& package) override { return DisplayName(package); }
     LANGID InterfaceLanguage() const override { return Language(); }
+    // Asks for every package's files in the cache ahead of the run, when the
+    // cache may be written before one starts.
     void CachePackages();
     bool CopySelf(std::wstring& folder, std::wstring& name, bool overwrite);
     std::wstring GetCacheRoot() const { return WorkingFolders::CacheRoot(); }
     std::wstring GetInstallationCacheFolder() const;
 
     void SetProgressListener(IProgressListener* listener) { m_progress = listener; }
+    bool IsRunning() const { return m_executor.IsRunning(); }
     HWND MainWindow() const { return m_hwnd; }
     int GetRunMode() const { return m_runMode; }
     int GetOperationState() const { return m_operationState; }
@@ -149,6 +152,8 @@ private:
     // The page set and navigation.
     void BuildPages(int runMode);
     void AddProgressPage(int runMode, bool unattended);
+    // Where the installed related product went, for an update to follow.
+    void ReadInstalledTargetFolder();
     void SwitchPage(size_t from, size_t to);
     void FinishWizard();
     void DestroyPageWindows();
@@ -164,28 +169,33 @@ private:
     // The run.
     static DWORD WINAPI WorkerMain(LPVOID self);
     void RunWorker();
-    void RunInstallLoop();
-    void FinishInstallRun();
-    void FinishMaintenanceRun();
-    void StartCurrentPackage();
-    void RepairCurrentPackage();
-    void UninstallCurrentPackage();
-    void RunCommonActions(bool pre);
-    void RunPackageActions(size_t index, bool pre);
     void RunProgram(const std::wstring& folder, const CCustomAction& action);
+    void PerformAction(const RunAction& action);
+    std::vector<PlanPackage> PlanInputs(RunOperation operation);
+    void WriteSetupIntoCache();
+    void SendNextToCache();
+    void ExtractPackageFiles(CPackage& package);
+    void StartProgram(CPackage& package, const std::wstring& relative);
     std::wstring PackageLogPath(const CPackage& package) const;
     std::wstring DisplayName(const CPackage& package);
     CPackage* PackageAt(size_t index) const;
     size_t PackageCount() const;
+    CPackage* RunPackage(size_t position) const;
+    void RecordStepDone(bool restart);
+    void ShowFailure(int code);
+
+    // IRunHost: the executor's requests.
+    void RequestCache(size_t package) override;
+    void RunActions(const std::vector<RunAction>& actions) override;
+    void BeginStep(const RunStep& step, size_t position, size_t count) override;
+    void StartStep(const RunStep& step, const RunPlan& plan) override;
+    void CancelStep() override;
+    void RunEnded(const RunOutcome& outcome) override;
 
     // Results of the workers, on the main thread.
-    void OnInstallDone(WPARAM restart);
-    void OnRepairDone(WPARAM restart);
-    void OnUninstallDone(WPARAM restart);
-    void OnOperationFailed(WPARAM code);
-    void OnPackageCached(LPARAM tag);
-    void OnCachingFailed();
-    void OnRunCancelled();
+    void OnStepDone(WPARAM restart);
+    void OnStepFailed(WPARAM code);
+    void OnPackageCached(LPARAM tag, bool cached);
 
     std::wstring m_commandLine;
     std::unique_ptr<CPayloadExtractor> m_extractor;
@@ -200,20 +210,22 @@ private:
     bool m_silent = false;
     bool m_show[ShowFlagCount] = {};
     CUniqueHandle m_quitEvent;
-    CUniqueHandle m_runFinishedEvent;
-    CUniqueHandle m_runStartEvent;
+    CUniqueHandle m_actionsEvent;
     CUniqueHandle m_worker;
+    std::vector<RunAction> m_actions; // for the worker: written before m_actionsEvent is set
     std::wstring m_installerFileName;
-    std::vector<std::wstring> m_displayNames; // of the packages of an install run
     std::wstring m_targetFolder;
-    std::atomic<size_t> m_currentPackage{0};
-    long m_packagesLeftToCache = 0;
-    bool m_cacheCopyStarted = false;
-    std::atomic<bool> m_cancelRequested{false};
-    // A package operation was handed to the engine and its result is due.
-    std::atomic<bool> m_operationInFlight{false};
+    std::wstring m_storedTargetFolder; // where an update found the installed product
+    CRunExecutor m_executor{*this};
+    std::vector<CPackage*> m_runPackages; // the run's packages, by position
+    CCacheQueue m_cacheQueue;
+    // The cache may be written before a run starts: no installed product
+    // owns it. Otherwise it waits for a run that installs or repairs.
+    bool m_mayCacheAhead = false;
+    bool m_setupCached = false;    // configuration and setup files are in the cache
+    bool m_commonFilesCached = false;
+    bool m_restartPending = false; // start again once the ending run has stopped
     bool m_rebootRequired = false;
-    bool m_restarted = false;
     int m_runMode = RunMode::NoMainPackage;
     std::atomic<int> m_operationState{OperationState::Idle};
     bool m_refuseEndOfSession = false;

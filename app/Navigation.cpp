@@ -131,6 +131,14 @@ void CInstallerApp::PreviousPage()
 
 void CInstallerApp::RestartWizard()
 {
+    if (m_executor.IsRunning())
+    {
+        // The run that was interrupted is still winding down (a program
+        // package cannot be stopped): start again once it has ended.
+        m_restartPending = true;
+        return;
+    }
+    m_restartPending = false;
     if (m_configuration)
     {
         m_configuration->RestorePackages();
@@ -139,19 +147,12 @@ void CInstallerApp::RestartWizard()
     }
     // Called from the interruption page, element 0, which is shown now.
     m_currentPage = kInterruptionPage;
-    m_currentPackage = 0;
     m_rebootRequired = false;
-    m_packagesLeftToCache = static_cast<long>(PackageCount());
-    m_cancelRequested = false;
+    // A new run, with an exit code of its own.
+    m_exitCode = ExitCode::Success;
+    m_runSucceeded = false;
     if (m_progress)
         m_progress->ResetProgress();
-    for (size_t i = 0; i < PackageCount(); ++i)
-    {
-        CPackage* package = PackageAt(i);
-        ::ResetEvent(package->startEvent.Get());
-        ::ResetEvent(package->doneEvent.Get());
-    }
-    m_restarted = true;
     if (m_steps)
         m_steps->Reset();
     NextPage();
@@ -164,7 +165,6 @@ void CInstallerApp::ShowInterruption()
         CloseWizard();
         return;
     }
-    m_operationState = OperationState::Idle;
     if (m_pages.empty())
     {
         // Without an interruption page the run has nowhere to go on.
@@ -180,22 +180,25 @@ void CInstallerApp::ShowInterruption()
 
 void CInstallerApp::CloseWizard()
 {
-    if (m_operationState == OperationState::Idle || m_operationState == OperationState::Closing)
+    if (m_executor.IsRunning())
     {
-        // Leaving the wizard before any run finished is a cancel.
-        if (!m_pages.empty() && !m_runSucceeded && m_exitCode == ExitCode::Success)
-            m_exitCode = ExitCode::Cancelled;
+        // A run is going on: cancel it; its end comes back here and closes.
+        m_operationState = OperationState::Closing;
+        if (CInstallerPage* page = CurrentPage())
+            page->HidePage();
         if (m_hwnd)
-            ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+            ::ShowWindow(m_hwnd, SW_HIDE);
+        m_executor.Cancel();
         return;
     }
-    // A run is going on: cancel it; its end comes back here and closes.
-    CancelRun();
     m_operationState = OperationState::Closing;
-    if (CInstallerPage* page = CurrentPage())
-        page->HidePage();
+    // Leaving the wizard before any run finished is a cancel.
+    if (!m_pages.empty() && !m_runSucceeded && m_exitCode == ExitCode::Success)
+        m_exitCode = ExitCode::Cancelled;
     if (m_hwnd)
-        ::ShowWindow(m_hwnd, SW_HIDE);
+        ::PostMessageW(m_hwnd, WM_CLOSE, 0, 0);
+    else
+        ::PostQuitMessage(m_exitCode); // no window to close: the message loop ends all the same
 }
 
 void CInstallerApp::DestroyPageWindows()
@@ -219,8 +222,9 @@ void CInstallerApp::ActivateLastPage()
 
 bool CInstallerApp::TakeOverCancel()
 {
-    CPackage* package = PackageAt(m_currentPackage);
-    if (!(m_runMode & RunMode::Install) || !package || package->kind != PackageKind::External)
+    const RunStep* step = m_executor.CurrentStep();
+    CPackage* package = step ? RunPackage(step->package) : nullptr;
+    if (!package || step->operation != StepOperation::Program || !m_executor.IsStepInFlight())
         return false;
     CancelRun();
     std::wstring format;
@@ -234,7 +238,9 @@ bool CInstallerApp::TakeOverCancel()
 
 void CInstallerApp::ChooseRunMode(int mode)
 {
-    m_runMode = mode;
+    // The pages' mode only: a choice on the maintenance page is the run's
+    // operation, and the application's run mode (which decides, say, whether
+    // the installed programs start at the end) stays what start-up found.
     Wizard::SetRunMode(mode);
 }
 
@@ -247,7 +253,8 @@ void CInstallerApp::CloseBlocked()
 
 bool CInstallerApp::IsCancelling() const
 {
-    return m_operationState == OperationState::Cancelling || m_operationState == OperationState::Closing;
+    return m_executor.IsRunning() &&
+           (m_operationState == OperationState::Cancelling || m_operationState == OperationState::Closing);
 }
 
 std::wstring CInstallerApp::LicenceFile()
@@ -265,6 +272,7 @@ void CInstallerApp::SwitchToUpdate()
         return;
     m_switchedToUpdate = true;
     m_updateMode = true;
+    m_runMode = RunMode::Install;
     ChooseRunMode(RunMode::Install);
     std::unique_ptr<CInstallerPage> complete = std::move(m_pages.back());
     m_pages.pop_back();
@@ -272,9 +280,7 @@ void CInstallerApp::SwitchToUpdate()
     m_pages.pop_back();
     if (m_resources && m_configuration && m_languages)
         m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
-    CPackage* main = PackageAt(m_configuration ? m_configuration->GetMainPackageIndex() : 0);
-    if (main)
-        m_configuration->ReadTargetFolder(main->productCode, m_targetFolder);
+    ReadInstalledTargetFolder();
     for (auto* page : {&progress, &complete})
     {
         if ((*page)->Handle())

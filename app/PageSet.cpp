@@ -21,6 +21,23 @@ void CInstallerApp::AddProgressPage(int runMode, bool unattended)
     AddPageLater(std::move(progress), runMode);
 }
 
+void CInstallerApp::ReadInstalledTargetFolder()
+{
+    m_storedTargetFolder.clear();
+    CPackage* main = m_configuration ? PackageAt(m_configuration->GetMainPackageIndex()) : nullptr;
+    if (!main)
+        return;
+    // The folder the user chose is stored under the installed product's
+    // code, which an update does not carry.
+    std::vector<RelatedProduct> installed;
+    if (m_engine && m_engine->QueryRelatedProducts(main->upgradeCode, installed))
+        for (const RelatedProduct& product : installed)
+            if (m_configuration->ReadTargetFolder(product.productCode, m_storedTargetFolder) &&
+                !m_storedTargetFolder.empty())
+                return;
+    m_configuration->ReadTargetFolder(main->productCode, m_storedTargetFolder);
+}
+
 void CInstallerApp::BuildPages(int runMode)
 {
     const bool forceRepair = m_configuration && m_configuration->IsForceRepair();
@@ -48,9 +65,7 @@ void CInstallerApp::BuildPages(int runMode)
         auto interruption = std::make_unique<CInterruptionPage>();
         interruption->SetUnattended(!m_show[ShowI]);
         AddPageLater(std::move(interruption), RunMode::Install);
-        CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
-        if (main)
-            m_configuration->ReadTargetFolder(main->productCode, m_targetFolder);
+        ReadInstalledTargetFolder();
         AddProgressPage(RunMode::Install, !m_show[ShowP]);
         auto complete = std::make_unique<InstallCompletePage>();
         complete->SetUnattended(!m_show[ShowF]);

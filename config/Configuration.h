@@ -103,10 +103,14 @@ public:
     // Merges the add-on and external packages of a second ICF file; true when
     // the file existed and was read.
     bool MergeConfiguration(const std::wstring& path);
-    // Reads the payload's configuration, merges the MERGE file, chooses the
-    // product's cache folder under `folder` (given back in `folder`) and
-    // writes the generated configuration there.
+    // Reads the payload's configuration, merges the MERGE file and chooses
+    // the product's cache folder under `folder` (given back in `folder`).
     bool PrepareWorkingLayout(std::wstring& folder);
+    // Writes the configuration (merged, with the internal settings of an
+    // unpacked setup) into the cache folder. Apart from PrepareWorkingLayout
+    // so that an installed product's cache changes only when a run that
+    // installs or repairs starts.
+    bool WriteCachedConfiguration();
 
     // --- Command line --------------------------------------------------------------
     void ReadMergeOption(const std::wstring& commandLine);
@@ -248,4 +252,5 @@ private:
 
     // While merging: packages of a merge file keep their declared kinds.
     bool m_promoteFirstPackage = true;
+    bool m_layoutMerged = false; // the MERGE file was merged into the working layout
 };

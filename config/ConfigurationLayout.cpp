@@ -148,7 +148,17 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
             FileOps::CreateFolderTree(folder + sub);
     }
 
-    bytes.clear();
+    m_layoutMerged = merged;
+    return true;
+}
+
+bool CConfiguration::WriteCachedConfiguration()
+{
+    const std::wstring folder = m_extractor.GetDestination();
+    if (folder.empty())
+        return false;
+    const bool internalSettings = !m_extractor.IsArchiveOpen() && !m_extractor.IsWorkingInPlace();
+    std::vector<std::uint8_t> bytes;
     const bool result =
         m_extractor.ReadFile(kConfigurationFile, kInstallerFolder, bytes, internalSettings) == PayloadResult::Success;
     const std::wstring cached = folder + kInstallerFolder + kConfigurationFile;
@@ -159,7 +169,7 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
         m_extractor.AppendTextFile(kConfigurationFile, kInstallerFolder,
                                    L"\n//These are automatically generated internal settings.\n" +
                                        WriteInternalSettings());
-    if (merged)
+    if (m_layoutMerged)
         m_extractor.WriteTextFile(kConfigurationFile, kInstallerFolder,
                                   L"//This is automatically generated configuration file.\n"
                                   L"//It is merged from two separate configuration files.\n" +

@@ -1,8 +1,6 @@
 #include "config/Package.h"
 
 CPackage::CPackage(long sectionNumber)
-    : number(sectionNumber),
-      startEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      doneEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
+    : number(sectionNumber)
 {
 }

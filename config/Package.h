@@ -138,10 +138,6 @@ public:
     std::vector<std::unique_ptr<CVariant>> variants;
     std::vector<std::wstring> patches; // each at most 260 characters
 
-    // Set when the package's files are in the cache; set when it has finished.
-    CUniqueHandle startEvent;
-    CUniqueHandle doneEvent;
-
     // Run-time state, set by detection and the installation run.
     bool selected = true;
     int installedState = 0;

@@ -91,15 +91,11 @@ TEST_F(WizardNavigation, InterruptionAndStartingAgain)
     EXPECT_EQ(m_app->GetOperationState(), OperationState::Idle);
 
     // Next on the interruption page starts the wizard again from its first
-    // page, with every package back and no package marked as cached.
-    CPackage* first = nullptr;
-    ASSERT_TRUE(m_app->Configuration()->GetPackage(0, first));
-    ::SetEvent(first->startEvent.Get());
+    // page.
     ::SendMessageW(m_pages[0]->Handle(), WM_COMMAND, MAKEWPARAM(660, WM_LBUTTONUP), 0);
     EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(m_app->CurrentPageIndex(), 1u);
     EXPECT_EQ(m_app->Steps()->Current(), 1);
-    EXPECT_EQ(::WaitForSingleObject(first->startEvent.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
     EXPECT_TRUE(::IsWindow(m_app->MainWindow()));
 }
 

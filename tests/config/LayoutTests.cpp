@@ -72,6 +72,8 @@ TEST_F(WorkingLayoutTest, AMergedConfigurationIsWrittenWholeIntoTheCache)
     for (const wchar_t* sub : {L"Packages", L"Installer\\Graphic", L"Installer\\Language", L"Installer\\Eula",
                                L"Installer\\CommonCustomActions"})
         EXPECT_TRUE(Exists(Cache() + sub)) << testing::PrintToString(std::wstring(sub));
+    EXPECT_FALSE(Exists(Cache() + L"Installer\\Configuration.icf")) << "written only when asked for";
+    ASSERT_TRUE(config.WriteCachedConfiguration());
 
     const std::wstring generated = Cache() + L"Installer\\Configuration.icf";
     EXPECT_TRUE(IsReadOnly(generated));
@@ -99,6 +101,7 @@ TEST_F(WorkingLayoutTest, WithoutMergeTheCacheHoldsThePayloadCopy)
     EXPECT_FALSE(config.HasMergeFile()) << "a missing merge file is ignored";
     std::wstring folder = Base();
     ASSERT_TRUE(config.PrepareWorkingLayout(folder));
+    ASSERT_TRUE(config.WriteCachedConfiguration());
     const std::wstring cached = Cache() + L"Installer\\Configuration.icf";
     EXPECT_EQ(ReadBytes(cached), Bytes(kPayloadConfiguration));
     EXPECT_TRUE(IsReadOnly(cached));
@@ -115,6 +118,7 @@ TEST_F(WorkingLayoutTest, AnUnpackedSetupRemembersWhereItsFilesAre)
     std::wstring folder = Base();
     ASSERT_TRUE(config.PrepareWorkingLayout(folder));
     EXPECT_FALSE(Exists(Cache() + L"Installer\\Graphic")) << "folders for unpacking only with a payload";
+    ASSERT_TRUE(config.WriteCachedConfiguration());
 
     const std::wstring cached = Cache() + L"Installer\\Configuration.icf";
     EXPECT_TRUE(IsReadOnly(cached));

@@ -1,0 +1,343 @@
+// The executor against a host that records every request: each package is
+// cached once and before its start, each step's result decides the next,
+// and every run ends once, after what it started has come back.
+#include "engine/PackageEngine.h"
+#include "run/RunExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+class CRecordingHost : public IRunHost
+{
+public:
+    void RequestCache(size_t package) override { Record("cache:" + std::to_string(package)); }
+    void RunActions(const std::vector<RunAction>& actions) override
+    {
+        std::string text = "actions:";
+        for (const RunAction& action : actions)
+            text += std::to_string(static_cast<int>(action.kind));
+        Record(text);
+    }
+    void BeginStep(const RunStep&, size_t position, size_t count) override
+    {
+        Record("begin:" + std::to_string(position) + "/" + std::to_string(count));
+    }
+    void StartStep(const RunStep& step, const RunPlan&) override { Record("start:" + std::to_string(step.package)); }
+    void CancelStep() override { Record("cancel-step"); }
+    void RunEnded(const RunOutcome& outcome) override
+    {
+        static const char* const kEnds[] = {"succeeded", "failed", "cancelled"};
+        outcomes.push_back(outcome);
+        Record(std::string("ended:") + kEnds[static_cast<int>(outcome.end)] + ":" + std::to_string(outcome.exitCode));
+        if (onEnded)
+            onEnded();
+    }
+
+    bool Saw(const std::string& event) const { return std::find(log.begin(), log.end(), event) != log.end(); }
+    size_t Count(const std::string& event) const { return std::count(log.begin(), log.end(), event); }
+    size_t IndexOf(const std::string& event) const
+    {
+        return static_cast<size_t>(std::find(log.begin(), log.end(), event) - log.begin());
+    }
+
+    std::vector<std::string> log;
+    std::vector<RunOutcome> outcomes;
+    std::function<void()> onEnded;
+
+private:
+    void Record(const std::string& event) { log.push_back(event); }
+};
+
+PlanPackage Package(PackageKind kind)
+{
+    PlanPackage package;
+    package.kind = kind;
+    package.productCode = L"P";
+    return package;
+}
+
+RunPlan InstallOf(size_t count)
+{
+    std::vector<PlanPackage> packages(count, Package(PackageKind::Standard));
+    if (count > 0)
+        packages[0].kind = PackageKind::Main;
+    return PlanRun(RunOperation::Install, packages);
+}
+
+class Executor : public testing::Test
+{
+protected:
+    // Drives step `position` from its files being cached to its start.
+    void ReachStart(size_t position)
+    {
+        executor.OnCached(position);
+        executor.OnActionsDone();
+        ASSERT_TRUE(host.Saw("start:" + std::to_string(position))) << Log();
+    }
+    std::string Log() const
+    {
+        std::string text;
+        for (const std::string& event : host.log)
+            text += event + " ";
+        return text;
+    }
+
+    CRecordingHost host;
+    CRunExecutor executor{host};
+};
+} // namespace
+
+TEST_F(Executor, AnInstallRunsEveryStepOnceInOrderAndEndsOnce)
+{
+    ASSERT_TRUE(executor.Start(InstallOf(3)));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"cache:0", "cache:1", "cache:2"}))
+        << "every package is asked for at once, in step order";
+    // Files come in any order; a step waits only for its own.
+    executor.OnCached(2);
+    executor.OnCached(0);
+    EXPECT_TRUE(host.Saw("begin:0/3"));
+    EXPECT_FALSE(host.Saw("start:0")) << "the programs before it come first";
+    executor.OnActionsDone();
+    EXPECT_TRUE(host.Saw("start:0"));
+    executor.OnStepResult(0, false);
+    EXPECT_FALSE(host.Saw("begin:1/3")) << "package 1 is not in the cache yet: " << Log();
+    executor.OnCached(1);
+    executor.OnActionsDone();
+    executor.OnStepResult(0, false);
+    executor.OnActionsDone();
+    executor.OnStepResult(0, false);
+    EXPECT_FALSE(host.Saw("ended:succeeded:0")) << "the programs after the last step first";
+    executor.OnActionsDone();
+    EXPECT_EQ(host.Count("ended:succeeded:0"), 1u) << Log();
+    EXPECT_FALSE(executor.IsRunning());
+
+    for (const char* package : {"0", "1", "2"})
+    {
+        EXPECT_EQ(host.Count(std::string("cache:") + package), 1u);
+        EXPECT_EQ(host.Count(std::string("start:") + package), 1u);
+        EXPECT_LT(host.IndexOf(std::string("cache:") + package), host.IndexOf(std::string("start:") + package));
+    }
+    EXPECT_EQ(host.log.back(), "ended:succeeded:0");
+    // Late or stray answers change nothing.
+    executor.OnStepResult(0, false);
+    executor.OnCached(1);
+    executor.OnActionsDone();
+    EXPECT_EQ(host.outcomes.size(), 1u);
+}
+
+TEST_F(Executor, AnEmptyPlanEndsAtOnceWithSuccess)
+{
+    for (RunOperation operation : {RunOperation::Install, RunOperation::Repair, RunOperation::Uninstall})
+    {
+        host.log.clear();
+        ASSERT_TRUE(executor.Start(PlanRun(operation, {})));
+        EXPECT_EQ(host.log, (std::vector<std::string>{"ended:succeeded:0"})) << "no programs, no cache";
+        EXPECT_FALSE(executor.IsRunning());
+    }
+}
+
+TEST_F(Executor, AnUninstallCachesNothing)
+{
+    std::vector<PlanPackage> packages = {Package(PackageKind::Main), Package(PackageKind::Standard)};
+    packages[0].installedState = packages[1].installedState = SameInstalled;
+    ASSERT_TRUE(executor.Start(PlanRun(RunOperation::Uninstall, packages)));
+    executor.OnActionsDone();
+    EXPECT_TRUE(host.Saw("start:1")) << "the last package first, without waiting for a cache: " << Log();
+    executor.OnStepResult(0, false);
+    EXPECT_TRUE(host.Saw("start:0"));
+    executor.OnStepResult(0, false);
+    executor.OnActionsDone();
+    EXPECT_TRUE(host.Saw("ended:succeeded:0"));
+    for (const std::string& event : host.log)
+        EXPECT_NE(event.rfind("cache:", 0), 0u) << event;
+}
+
+// Cancel at every point of a two-package install: the run ends once, only
+// after what is under way has answered, and starts nothing more.
+TEST_F(Executor, CancelAtEveryPoint)
+{
+    struct Case
+    {
+        const char* point;
+        std::function<void(CRunExecutor&)> reach;     // from Start to the point
+        std::function<void(CRunExecutor&)> inFlight;  // answers what is under way; null when nothing is
+        const char* lastStart;                         // the last step started, or ""
+    };
+    const Case cases[] = {
+        {"waiting for the first package's files", [](CRunExecutor&) {}, nullptr, ""},
+        {"programs before the first step", [](CRunExecutor& e) { e.OnCached(0); },
+         [](CRunExecutor& e) { e.OnActionsDone(); }, ""},
+        {"first step in the engine",
+         [](CRunExecutor& e) {
+             e.OnCached(0);
+             e.OnActionsDone();
+         },
+         [](CRunExecutor& e) { e.OnStepResult(1602, false); }, "start:0"},
+        {"a program package that cannot be stopped and then finishes",
+         [](CRunExecutor& e) {
+             e.OnCached(0);
+             e.OnActionsDone();
+         },
+         [](CRunExecutor& e) { e.OnStepResult(0, false); }, "start:0"},
+        {"between the steps, waiting for the second package's files",
+         [](CRunExecutor& e) {
+             e.OnCached(0);
+             e.OnActionsDone();
+             e.OnStepResult(0, false);
+         },
+         nullptr, "start:0"},
+        {"programs after the last step",
+         [](CRunExecutor& e) {
+             e.OnCached(0);
+             e.OnCached(1);
+             e.OnActionsDone();
+             e.OnStepResult(0, false);
+             e.OnActionsDone();
+             e.OnStepResult(0, false);
+         },
+         [](CRunExecutor& e) { e.OnActionsDone(); }, "start:1"},
+    };
+    for (const Case& c : cases)
+    {
+        CRecordingHost host;
+        CRunExecutor executor(host);
+        ASSERT_TRUE(executor.Start(InstallOf(2)));
+        c.reach(executor);
+        const size_t before = host.log.size();
+        executor.Cancel();
+        if (c.inFlight)
+        {
+            EXPECT_TRUE(host.outcomes.empty()) << c.point << ": ended with something still under way";
+            EXPECT_TRUE(executor.IsRunning()) << c.point;
+            c.inFlight(executor);
+        }
+        ASSERT_EQ(host.outcomes.size(), 1u) << c.point;
+        EXPECT_EQ(host.outcomes[0].end, RunEnd::Cancelled) << c.point;
+        EXPECT_EQ(host.outcomes[0].exitCode, 1602) << c.point;
+        EXPECT_FALSE(executor.IsRunning()) << c.point;
+        // Nothing new was started after the cancel.
+        for (size_t i = before; i < host.log.size(); ++i)
+            EXPECT_TRUE(host.log[i] == "cancel-step" || host.log[i].rfind("ended:", 0) == 0)
+                << c.point << ": " << host.log[i];
+        std::string lastStart;
+        for (const std::string& event : host.log)
+            if (event.rfind("start:", 0) == 0)
+                lastStart = event;
+        EXPECT_EQ(lastStart, c.lastStart) << c.point;
+        // Answers that come after the end change nothing.
+        executor.OnCached(1);
+        executor.OnActionsDone();
+        executor.OnStepResult(0, false);
+        EXPECT_EQ(host.outcomes.size(), 1u) << c.point;
+    }
+}
+
+TEST_F(Executor, ACancelReachesTheStepInTheEngine)
+{
+    ASSERT_TRUE(executor.Start(InstallOf(1)));
+    ReachStart(0);
+    executor.Cancel();
+    executor.Cancel();
+    EXPECT_EQ(host.Count("cancel-step"), 1u);
+    executor.OnStepResult(1602, false);
+    ASSERT_EQ(host.outcomes.size(), 1u);
+    EXPECT_TRUE(host.outcomes[0].stepCancelled) << "the step answered the cancel itself";
+}
+
+TEST_F(Executor, APackageThatFailsEndsTheRunThere)
+{
+    ASSERT_TRUE(executor.Start(InstallOf(3)));
+    executor.OnCached(1);
+    executor.OnCached(2);
+    ReachStart(0);
+    executor.OnStepResult(0, false);
+    executor.OnActionsDone();
+    executor.OnStepResult(1603, false);
+    ASSERT_EQ(host.outcomes.size(), 1u);
+    EXPECT_EQ(host.outcomes[0].end, RunEnd::Failed);
+    EXPECT_EQ(host.outcomes[0].exitCode, 1603);
+    EXPECT_FALSE(host.outcomes[0].cachingFailed);
+    EXPECT_FALSE(host.Saw("start:2")) << "the third package never starts";
+    EXPECT_FALSE(host.Saw("begin:2/3"));
+    EXPECT_EQ(host.log.back(), "ended:failed:1603") << "no programs after a failure";
+}
+
+TEST_F(Executor, CachingThatFailsEndsTheRunOnceNothingIsUnderWay)
+{
+    // The second package's files fail while the first package installs.
+    ASSERT_TRUE(executor.Start(InstallOf(2)));
+    ReachStart(0);
+    executor.OnCacheFailed(1);
+    EXPECT_TRUE(host.outcomes.empty()) << "the first package is still installing";
+    executor.OnStepResult(0, false);
+    ASSERT_EQ(host.outcomes.size(), 1u);
+    EXPECT_EQ(host.outcomes[0].end, RunEnd::Failed);
+    EXPECT_EQ(host.outcomes[0].exitCode, 1603);
+    EXPECT_TRUE(host.outcomes[0].cachingFailed);
+    EXPECT_FALSE(host.Saw("start:1"));
+
+    // The first package's files fail: nothing is under way, the run ends at once.
+    CRecordingHost other;
+    CRunExecutor waiting(other);
+    ASSERT_TRUE(waiting.Start(InstallOf(2)));
+    waiting.OnCacheFailed(0);
+    ASSERT_EQ(other.outcomes.size(), 1u);
+    EXPECT_TRUE(other.outcomes[0].cachingFailed);
+    EXPECT_FALSE(other.Saw("begin:0/2"));
+}
+
+TEST_F(Executor, ARestartAskedForByAStepEndsTheRunWith3010)
+{
+    const struct
+    {
+        unsigned code;
+        bool restart;
+    } answers[] = {{3010, false}, {1641, false}, {0, true}};
+    for (const auto& answer : answers)
+    {
+        CRecordingHost host;
+        CRunExecutor executor(host);
+        ASSERT_TRUE(executor.Start(InstallOf(2)));
+        executor.OnCached(0);
+        executor.OnCached(1);
+        executor.OnActionsDone();
+        executor.OnStepResult(answer.code, answer.restart);
+        executor.OnActionsDone();
+        EXPECT_TRUE(host.Saw("start:1")) << answer.code << ": a restart does not stop the run";
+        executor.OnStepResult(0, false);
+        executor.OnActionsDone();
+        ASSERT_EQ(host.outcomes.size(), 1u);
+        EXPECT_EQ(host.outcomes[0].end, RunEnd::Succeeded);
+        EXPECT_TRUE(host.outcomes[0].restartRequired);
+        EXPECT_EQ(host.outcomes[0].exitCode, 3010);
+    }
+}
+
+TEST_F(Executor, StartAgainIsANewRunAfterTheOldOneHasStopped)
+{
+    ASSERT_TRUE(executor.Start(InstallOf(1)));
+    ReachStart(0);
+    executor.Cancel();
+    EXPECT_FALSE(executor.Start(InstallOf(1))) << "the old run's step has not answered yet";
+    // The host starts the new run from the old one's end.
+    host.onEnded = [this] {
+        host.onEnded = nullptr;
+        EXPECT_TRUE(executor.Start(InstallOf(1)));
+    };
+    executor.OnStepResult(1602, false);
+    ASSERT_TRUE(executor.IsRunning());
+    EXPECT_EQ(host.Count("cache:0"), 2u) << "the new run asks for its package itself";
+    ReachStart(0);
+    executor.OnStepResult(0, false);
+    executor.OnActionsDone();
+    ASSERT_EQ(host.outcomes.size(), 2u);
+    EXPECT_EQ(host.outcomes[0].exitCode, 1602);
+    EXPECT_EQ(host.outcomes[1].end, RunEnd::Succeeded);
+    EXPECT_EQ(host.outcomes[1].exitCode, 0) << "the exit code belongs to the run";
+}
