@@ -208,10 +208,11 @@ bool CPackageEngine::RequiredProductsSatisfied(const CPackage& package, CConfigu
         }
         if (!provider)
             return false;
-        const bool upperMet = !rule->versionMax.empty() &&
-                              (NotAbove(provider->version, rule->versionMax) ||
-                               (!provider->backwardCompatibleToVersion.empty() &&
-                                NotAbove(provider->backwardCompatibleToVersion, rule->versionMax)));
+        // As for an installed product: no maximum, or this version, or the
+        // oldest version the package stands in for, is not above it.
+        const bool upperMet = rule->versionMax.empty() || NotAbove(provider->version, rule->versionMax) ||
+                              (!provider->backwardCompatibleToVersion.empty() &&
+                               NotAbove(provider->backwardCompatibleToVersion, rule->versionMax));
         if (!NotBelow(provider->version, rule->versionMin) || !upperMet)
             return false;
     }
