@@ -152,6 +152,9 @@ private:
     int HandleError(UINT messageType, const std::wstring& message);
     void PostProgress(const std::vector<ProgressPost>& posts) const;
 
+    // Applies the product rules to one package; true when its action changed
+    // because of them.
+    bool EvaluatePackage(CPackage& package, CConfiguration& configuration);
     template <typename Condition>
     size_t RemoveFromRun(CConfiguration& configuration, bool keep, Condition remove);
 

@@ -274,6 +274,60 @@ TEST(Detection, EvaluateRulesAndUpdates)
     EXPECT_FALSE(engine.UpdateAvailable(nullptr));
 }
 
+TEST(Detection, EvaluateRulesReachesEveryPackage)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* configuration;
+        std::vector<std::wstring> installed; // upgrade codes found on the machine, at 1.0
+        bool changed;
+        std::vector<int> actions; // in list order
+        bool updateAvailable;
+    };
+    const Case cases[] = {
+        {"one package, its blocker installed",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n",
+         {L"{OLD}"}, true, {ActionBlocked}, false},
+        {"one package, its blocker absent",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n",
+         {}, false, {ActionInstall}, true},
+        {"one package, its requirement missing",
+         L"[REQUIRED PRODUCT]\nUPGRADECODE={RUNTIME}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\n"
+         L"PRODUCTGUID={MAIN}\n",
+         {}, true, {ActionRequirementMissing}, false},
+        {"one package, its requirement installed",
+         L"[REQUIRED PRODUCT]\nUPGRADECODE={RUNTIME}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\n"
+         L"PRODUCTGUID={MAIN}\n",
+         {L"{RUNTIME}"}, false, {ActionInstall}, true},
+        {"two packages sharing a product code",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={SAME}\n"
+         L"[PKG2]\nPACKAGENAME=second\nUPGRADECODE={S}\nPRODUCTGUID={SAME}\n",
+         {L"{OLD}"}, true, {ActionBlocked, ActionBlocked}, false},
+        {"main and a program without product code",
+         L"[GENERAL]\nTHIRDPARTYPACKAGES=PKG2\n[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n"
+         L"[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n"
+         L"[PKG2]\nPACKAGENAME=tool.exe\nPACKAGETYPE=EXE\n",
+         {L"{OLD}"}, true, {ActionBlocked, ActionBlocked}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CFakeEngine engine;
+        for (const std::wstring& upgradeCode : c.installed)
+            engine.Install(upgradeCode, L"1.0");
+        ReadConfig read(c.configuration);
+        ASSERT_EQ(read.config.GetPackageCount(), c.actions.size());
+        EXPECT_EQ(engine.EvaluateRules(nullptr, read.config), c.changed);
+        for (size_t i = 0; i < c.actions.size(); ++i)
+            EXPECT_EQ(read.Package(i)->action, c.actions[i]) << read.Package(i)->packageName;
+        EXPECT_FALSE(engine.EvaluateRules(nullptr, read.config)) << "a second evaluation changes nothing";
+
+        ReadConfig fresh(c.configuration);
+        EXPECT_EQ(engine.UpdateAvailable(&fresh.config), c.updateAvailable);
+    }
+}
+
 TEST(Detection, FiltersForEachKindOfRun)
 {
     CFakeEngine engine;
