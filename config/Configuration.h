@@ -92,10 +92,12 @@ public:
     CConfiguration& operator=(const CConfiguration&) = delete;
 
     // --- Reading, writing, merging (ICF format) ---------------------------------
-    // Parses a whole file (byte-order mark included). Never fails: malformed
-    // lines are skipped.
-    void ReadConfiguration(const std::uint8_t* data, size_t size);
-    void ReadConfiguration(const std::vector<std::uint8_t>& bytes) { ReadConfiguration(bytes.data(), bytes.size()); }
+    // Parses a whole file (byte-order mark included); malformed lines are
+    // skipped. False when the result cannot drive a run: a Windows Installer
+    // package without a product code (repair and removal name the package by
+    // it). What was read stays in place either way.
+    bool ReadConfiguration(const std::uint8_t* data, size_t size);
+    bool ReadConfiguration(const std::vector<std::uint8_t>& bytes) { return ReadConfiguration(bytes.data(), bytes.size()); }
     // The whole model as ICF text (LF line ends, no byte-order mark).
     std::wstring WriteConfiguration() const;
     // Only the _INTERNAL section (empty without an install source).
@@ -215,6 +217,8 @@ private:
     void ReadInternal(CIcfLineReader& reader);
     void ReadCustom(CIcfLineReader& reader);
     void FinishReading();
+    // Only program packages (kind External) may lack a product code.
+    bool EveryInstallerPackageHasProductCode() const;
 
     // Merging.
     void TakePackageFrom(CConfiguration& other, CPackage* package);

@@ -44,6 +44,8 @@ bool CConfiguration::MergeConfiguration(const std::wstring& path)
     CConfiguration second(reader);
     // A merge file that lists only add-on packages keeps them add-ons.
     second.m_promoteFirstPackage = false;
+    // Its verdict is not needed: packages not taken over do not matter, and
+    // the caller checks the merged list as a whole.
     second.ReadConfiguration(bytes);
 
     const std::vector<CPackage*> candidates = second.m_packages;
@@ -123,7 +125,8 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
     std::vector<std::uint8_t> bytes;
     if (m_extractor.ReadFile(kConfigurationFile, kInstallerFolder, bytes, false) != PayloadResult::Success)
         return false;
-    ReadConfiguration(bytes);
+    if (!ReadConfiguration(bytes))
+        return false;
 
     // Run from an unpacked copy outside the working folder: the files stay
     // where they are, and the cache remembers where that is.
@@ -132,6 +135,8 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
         m_extractor.SetInstallSource(GetSetupFolder());
 
     const bool merged = HasMergeFile() && MergeConfiguration(m_commandLine.mergeFile);
+    if (merged && !EveryInstallerPackageHasProductCode())
+        return false;
 
     CPackage* main = nullptr;
     if (!GetPackage(GetMainPackageIndex(), main) || main->kind != PackageKind::Main)

@@ -90,11 +90,19 @@ Setter Type(PackageType& field)
 std::int64_t SecondsToMs(const std::wstring& value) { return static_cast<std::int64_t>(Icf::ParseInteger(value)) * 1000; }
 } // namespace
 
-void CConfiguration::ReadConfiguration(const std::uint8_t* data, size_t size)
+bool CConfiguration::ReadConfiguration(const std::uint8_t* data, size_t size)
 {
     CIcfLineReader reader(data, size);
     ReadSections(reader);
     FinishReading();
+    return EveryInstallerPackageHasProductCode();
+}
+
+bool CConfiguration::EveryInstallerPackageHasProductCode() const
+{
+    return std::all_of(m_packages.begin(), m_packages.end(), [](const CPackage* p) {
+        return p->kind == PackageKind::External || !p->productCode.empty();
+    });
 }
 
 void CConfiguration::ReadSections(CIcfLineReader& reader)

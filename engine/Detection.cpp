@@ -208,10 +208,11 @@ bool CPackageEngine::RequiredProductsSatisfied(const CPackage& package, CConfigu
         }
         if (!provider)
             return false;
-        const bool upperMet = !rule->versionMax.empty() &&
-                              (NotAbove(provider->version, rule->versionMax) ||
-                               (!provider->backwardCompatibleToVersion.empty() &&
-                                NotAbove(provider->backwardCompatibleToVersion, rule->versionMax)));
+        // As for an installed product: no maximum, or this version, or the
+        // oldest version the package stands in for, is not above it.
+        const bool upperMet = rule->versionMax.empty() || NotAbove(provider->version, rule->versionMax) ||
+                              (!provider->backwardCompatibleToVersion.empty() &&
+                               NotAbove(provider->backwardCompatibleToVersion, rule->versionMax));
         if (!NotBelow(provider->version, rule->versionMin) || !upperMet)
             return false;
     }
@@ -270,39 +271,55 @@ bool CPackageEngine::DependentPackageBlocked(const CPackage& package, CConfigura
     return false;
 }
 
+bool CPackageEngine::EvaluatePackage(CPackage& p, CConfiguration& configuration)
+{
+    const int state = GetInstalledState(p);
+    const int before = p.action;
+    std::wstring name;
+    std::wstring version;
+    if (!RequiredProductsSatisfied(p, configuration))
+        p.action = ActionRequirementMissing;
+    else if (!FindBlockingProduct(p, configuration, name, version) || DependentPackageBlocked(p, configuration))
+        p.action = ActionBlocked;
+    else if (state == NotInstalled)
+        p.action = ActionInstall;
+    else
+    {
+        if (p.kind != PackageKind::Standard)
+            p.action = state == SameInstalled || state == NewerInstalled ? ActionSkip : ActionInstall;
+        return false; // only the rule outcomes above count as a change
+    }
+    return p.action != before;
+}
+
 bool CPackageEngine::EvaluateRules(const CPackage* target, CConfiguration& configuration)
 {
     const std::vector<CPackage*> packages = PackagesOf(configuration);
-    if (!target)
-    {
+    std::vector<const CPackage*> evaluated;
+    const auto evaluateOthers = [&](const CPackage& t) {
         bool changed = false;
-        for (const CPackage* package : packages)
-            changed = EvaluateRules(package, configuration) || changed;
-        return changed;
-    }
-    bool changed = false;
-    for (CPackage* p : packages)
-    {
-        if (p->productCode == target->productCode)
-            continue;
-        const int state = GetInstalledState(*p);
-        const int before = p->action;
-        std::wstring name;
-        std::wstring version;
-        if (!RequiredProductsSatisfied(*p, configuration))
-            p->action = ActionRequirementMissing;
-        else if (!FindBlockingProduct(*p, configuration, name, version) || DependentPackageBlocked(*p, configuration))
-            p->action = ActionBlocked;
-        else if (state == NotInstalled)
-            p->action = ActionInstall;
-        else
+        for (CPackage* p : packages)
         {
-            if (p->kind != PackageKind::Standard)
-                p->action = state == SameInstalled || state == NewerInstalled ? ActionSkip : ActionInstall;
-            continue; // only the rule outcomes above count as a change
+            if (p->productCode == t.productCode)
+                continue;
+            changed = EvaluatePackage(*p, configuration) || changed;
+            evaluated.push_back(p);
         }
-        changed = changed || p->action != before;
-    }
+        return changed;
+    };
+    if (target)
+        return evaluateOthers(*target);
+
+    // Each pass decides the packages other than its target, so the main
+    // package (first in the list) is decided again once the others' outcomes
+    // are known. A package no pass reached (the only one, or one sharing its
+    // product code with all others) still has its own rules applied, once.
+    bool changed = false;
+    for (const CPackage* t : packages)
+        changed = evaluateOthers(*t) || changed;
+    for (CPackage* p : packages)
+        if (std::find(evaluated.begin(), evaluated.end(), p) == evaluated.end())
+            changed = EvaluatePackage(*p, configuration) || changed;
     return changed;
 }
 

@@ -166,7 +166,7 @@ bool CPackageEngine::RequestUninstall(const std::wstring& productCode, const std
 }
 
 bool CPackageEngine::RequestProcess(const std::wstring& displayName, const std::wstring& commandLine,
-                                    DWORD timeoutMs, const std::wstring& windowTitle)
+                                    DWORD timeoutMs, const std::wstring& windowTitle, const std::wstring& logPath)
 {
     ClearCancel();
     if (displayName.empty())
@@ -174,6 +174,7 @@ bool CPackageEngine::RequestProcess(const std::wstring& displayName, const std::
     m_request.packagePath = Bounded(displayName, kPathSize);
     m_request.properties = Bounded(commandLine, kPropertiesSize);
     m_request.windowTitle = Bounded(windowTitle, kPathSize);
+    m_request.programLogPath = logPath;
     m_request.timeoutMs = timeoutMs;
     ::SetEvent(m_events[ProcessEvent].Get());
     return true;

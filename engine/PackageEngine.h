@@ -26,6 +26,7 @@ struct EngineRequest
     std::wstring properties;    // install, repair: property text; process: the command line
     std::wstring logPath;       // escaped; empty for no log
     std::wstring windowTitle;   // process: a window to wait for
+    std::wstring programLogPath; // process: a file the outcome is appended to, as given; empty for none
     DWORD timeoutMs = 0;        // process: 0 means no limit
     bool logAppend = false;
     DWORD logMode = 0;
@@ -79,9 +80,13 @@ public:
                        const std::wstring& cacheFolder, const std::wstring& installerFileName,
                        const std::wstring& logPath);
     bool RequestUninstall(const std::wstring& productCode, const std::wstring& logPath);
-    // A time-out of 0 waits without limit.
+    // A time-out of 0 waits without limit. With a log path, a line naming
+    // the program, its command line and its exit code is appended there.
     bool RequestProcess(const std::wstring& displayName, const std::wstring& commandLine, DWORD timeoutMs,
-                        const std::wstring& windowTitle);
+                        const std::wstring& windowTitle, const std::wstring& logPath = std::wstring());
+    // The exit code of the last program package whose end was seen (0 before
+    // any); read it after the program-done message.
+    DWORD LastProgramExitCode() const { return m_lastProgramExitCode; }
 
     void SetCancel() { m_cancel = true; }
     void ClearCancel();
@@ -141,6 +146,7 @@ private:
     void RunRepair();
     void RunUninstall();
     void RunProcess();
+    void LogProgramExit(const std::wstring& outcome) const;
     void EnableLog();
     void PostResult(UINT doneMessage, UINT failedMessage, UINT result);
     bool Post(UINT message, WPARAM wParam, LPARAM lParam) const;
@@ -152,6 +158,9 @@ private:
     int HandleError(UINT messageType, const std::wstring& message);
     void PostProgress(const std::vector<ProgressPost>& posts) const;
 
+    // Applies the product rules to one package; true when its action changed
+    // because of them.
+    bool EvaluatePackage(CPackage& package, CConfiguration& configuration);
     template <typename Condition>
     size_t RemoveFromRun(CConfiguration& configuration, bool keep, Condition remove);
 
@@ -159,6 +168,7 @@ private:
     HWND m_installerParent = nullptr; // handed to MsiSetInternalUI; must outlive the call
     EngineRequest m_request;
     std::atomic<bool> m_cancel{false};
+    std::atomic<DWORD> m_lastProgramExitCode{0};
     CProgressMapper m_progress;
     CUniqueHandle m_events[EventCount];
     CUniqueHandle m_thread;

@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 
+#include <string>
 #include <vector>
 
 namespace
@@ -12,7 +13,43 @@ namespace
 // then at this interval.
 constexpr DWORD kFirstWindowCheckMs = 1000;
 constexpr DWORD kWindowCheckIntervalMs = 3000;
+
+// Program packages that end with one of these codes have done their work
+// and want Windows restarted, as Windows Installer packages report it.
+bool RequiresRestart(DWORD exitCode)
+{
+    return exitCode == ERROR_SUCCESS_REBOOT_REQUIRED || exitCode == ERROR_SUCCESS_REBOOT_INITIATED;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int bytes =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    if (bytes <= 0)
+        return std::string();
+    std::string utf8(static_cast<size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
+    return utf8;
+}
 } // namespace
+
+// Other codes are not failures to the run (packages in use rely on that), so
+// the log is where an unusual code shows.
+void CPackageEngine::LogProgramExit(const std::wstring& outcome) const
+{
+    if (m_request.programLogPath.empty())
+        return;
+    CUniqueFile log(::CreateFileW(m_request.programLogPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!log)
+        return;
+    const std::string line = Utf8(L"\"" + m_request.packagePath + L"\" ended " + outcome + L": " +
+                                  m_request.properties + L"\r\n");
+    DWORD written = 0;
+    ::WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+}
 
 void CPackageEngine::RunProcess()
 {
@@ -38,9 +75,18 @@ void CPackageEngine::RunProcess()
         Post(AppMessage::ProgramOverdue, waited == WAIT_TIMEOUT ? 1 : 0, displayName);
         return;
     }
+    DWORD exitCode = 0;
+    if (::GetExitCodeProcess(process.Get(), &exitCode))
+    {
+        m_lastProgramExitCode = exitCode;
+        LogProgramExit(L"with exit code " + std::to_wstring(exitCode));
+    }
+    else
+        LogProgramExit(L"without a readable exit code (error " + std::to_wstring(::GetLastError()) + L")");
+    const WPARAM restartRequired = RequiresRestart(exitCode) ? 1 : 0;
     if (m_request.windowTitle.empty())
     {
-        Post(AppMessage::ProgramDone, 0, 0);
+        Post(AppMessage::ProgramDone, restartRequired, 0);
         return;
     }
     ::Sleep(kFirstWindowCheckMs);
@@ -48,7 +94,7 @@ void CPackageEngine::RunProcess()
     {
         if (!::FindWindowW(nullptr, m_request.windowTitle.c_str()))
         {
-            Post(AppMessage::ProgramDone, 0, 0);
+            Post(AppMessage::ProgramDone, restartRequired, 0);
             return;
         }
         ::Sleep(kWindowCheckIntervalMs);

@@ -34,7 +34,7 @@ struct ReadConfig
 {
     explicit ReadConfig(const std::wstring& text, bool crlf = false) : config(extractor)
     {
-        config.ReadConfiguration(IcfBytes(text, crlf));
+        usable = config.ReadConfiguration(IcfBytes(text, crlf));
     }
     CPackage* Package(size_t index) const
     {
@@ -44,4 +44,5 @@ struct ReadConfig
 
     CPayloadExtractor extractor;
     CConfiguration config;
+    bool usable = false; // what reading answered
 };

@@ -142,3 +142,51 @@ TEST_F(WorkingLayoutTest, NoConfigurationOrNoMainPackageFails)
     CConfiguration empty(extractor);
     EXPECT_FALSE(empty.PrepareWorkingLayout(folder)) << "no package, no cache folder";
 }
+
+TEST_F(WorkingLayoutTest, AnInstallerPackageWithoutProductCodeFails)
+{
+    // Repair and removal name a Windows Installer package by its product
+    // code; only programs may do without one.
+    struct Case
+    {
+        const char* what;
+        const wchar_t* configuration;
+        bool usable;
+    };
+    const Case cases[] = {
+        {"main package without product code", L"[PKG1]\nPACKAGENAME=Main.msi\nPACKAGETYPE=MSI\n", false},
+        {"add-on without product code",
+         L"[GENERAL]\nADDONPACKAGES=PKG2\n[PKG1]\nPACKAGENAME=Main.msi\nPRODUCTGUID={10000000-0000-0000-0000-000000000011}\n"
+         L"[PKG2]\nPACKAGENAME=AddOn.msi\nPACKAGETYPE=MSI\n",
+         false},
+        {"standard package of no type without product code",
+         L"[PKG1]\nPACKAGENAME=Main.msi\nPRODUCTGUID={10000000-0000-0000-0000-000000000012}\n"
+         L"[PKG2]\nPACKAGENAME=Runtime\n",
+         false},
+        {"program without product code",
+         L"[GENERAL]\nTHIRDPARTYPACKAGES=PKG2\n[PKG1]\nPACKAGENAME=Main.msi\n"
+         L"PRODUCTGUID={10000000-0000-0000-0000-000000000013}\n[PKG2]\nPACKAGENAME=Tool.exe\nPACKAGETYPE=EXE\n",
+         true},
+    };
+    WriteBytes(place / L"media\\Setup.exe", "MZ no payload");
+    extractor.OpenPayloadFrom(place / L"media\\Setup.exe", nullptr);
+    extractor.SetWorkingFolder(Base());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        WriteBytes(place / L"media\\Installer\\Configuration.icf", Bytes(c.configuration));
+        CConfiguration read(extractor);
+        std::wstring folder = Base();
+        EXPECT_EQ(read.PrepareWorkingLayout(folder), c.usable);
+    }
+
+    // A merged add-on is held to the same rule.
+    WriteBytes(place / L"media\\Installer\\Configuration.icf", Bytes(kPayloadConfiguration));
+    WriteBytes(place / L"merge.icf",
+               Bytes(L"[GENERAL]\nADDONPACKAGES=PKG1\n[PKG1]\nPACKAGENAME=AddOn.msi\nPACKAGEDIRECTORY=AddOn\n"));
+    CConfiguration merging(extractor);
+    merging.ReadMergeOption(L"Setup.exe /MERGE=\"" + place / L"merge.icf" + L"\"");
+    ASSERT_TRUE(merging.HasMergeFile());
+    std::wstring folder = Base();
+    EXPECT_FALSE(merging.PrepareWorkingLayout(folder));
+}

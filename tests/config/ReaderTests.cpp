@@ -1,5 +1,6 @@
 #include "tests/config/ConfigFixtures.h"
 #include "tests/config/SampleConfigurations.h"
+#include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,58 @@ TEST(ConfigurationReader, LineEndsAndLongLines)
     // A lone CR ends the line and swallows the next code unit.
     ReadConfig cr(L"[GENERAL]\rXMANUFACTURER=Old Mac\r");
     EXPECT_EQ(cr.config.GetManufacturer(), L"Old Mac");
+}
+
+TEST(ConfigurationReader, InstallerPackagesNeedAProductCode)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* configuration;
+        bool usable;
+        size_t packages;
+    };
+    const Case cases[] = {
+        {"no package", L"[GENERAL]\nMANUFACTURER=x\n", true, 0},
+        {"main package with product code", L"[PKG1]\nPACKAGENAME=a.msi\nPRODUCTGUID={A}\n", true, 1},
+        {"main package without product code", L"[PKG1]\nPACKAGENAME=a.msi\nPACKAGETYPE=MSI\n", false, 1},
+        {"standard package without product code",
+         L"[PKG1]\nPACKAGENAME=a.msi\nPRODUCTGUID={A}\n[PKG2]\nPACKAGENAME=b.msi\n", false, 2},
+        {"add-on without product code",
+         L"[GENERAL]\nADDONPACKAGES=PKG2\n[PKG1]\nPACKAGENAME=a.msi\nPRODUCTGUID={A}\n[PKG2]\nPACKAGENAME=b.msi\n",
+         false, 2},
+        {"a program of the standard kind is no exception",
+         L"[PKG1]\nPACKAGENAME=a.msi\nPRODUCTGUID={A}\n[PKG2]\nPACKAGENAME=b.exe\nPACKAGETYPE=EXE\n", false, 2},
+        {"external program without product code",
+         L"[GENERAL]\nTHIRDPARTYPACKAGES=PKG2\n[PKG1]\nPACKAGENAME=a.msi\nPRODUCTGUID={A}\n"
+         L"[PKG2]\nPACKAGENAME=b.exe\nPACKAGETYPE=EXE\n",
+         true, 2},
+        {"the only package, named external, becomes the main one and needs one",
+         L"[GENERAL]\nTHIRDPARTYPACKAGES=PKG1\n[PKG1]\nPACKAGENAME=b.exe\nPACKAGETYPE=EXE\n", false, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ReadConfig read(c.configuration);
+        EXPECT_EQ(read.usable, c.usable);
+        EXPECT_EQ(read.config.GetPackageCount(), c.packages) << "what was read stays in place";
+    }
+}
+
+TEST(ConfigurationReader, TheSampleProductConfigurationIsUsable)
+{
+    // Copied beside this program by the build, as the plain ASCII source the
+    // payload's UTF-16 file is made from.
+    wchar_t program[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    std::wstring path(program);
+    path = path.substr(0, path.find_last_of(L'\\') + 1) + L"SampleProduct.icf";
+    const std::string source = TestFiles::ReadBytes(path);
+    ASSERT_FALSE(source.empty()) << testing::PrintToString(path);
+    ReadConfig read(std::wstring(source.begin(), source.end()), true);
+    EXPECT_TRUE(read.usable);
+    EXPECT_EQ(read.config.GetPackageCount(), 4u);
+    EXPECT_EQ(read.config.CountExternalPackages(), 1u);
 }
 
 TEST(ConfigurationReader, DamagedInputNeverFails)

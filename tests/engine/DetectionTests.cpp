@@ -126,9 +126,10 @@ TEST(Detection, RequiredProducts)
     EXPECT_TRUE(engine.RequiredProductsSatisfied(main, read.config));
     engine.products[L"{MIN}"] = {{L"p", L"{P}", L"1.9"}};
     EXPECT_FALSE(engine.RequiredProductsSatisfied(main, read.config));
-    // A package of this run never meets a rule without VERSIONMAX.
+    // A package of this run of that version or later meets a rule with
+    // only VERSIONMIN.
     read.Package(0)->upgradeCode = L"{MIN}";
-    EXPECT_FALSE(engine.RequiredProductsSatisfied(main, read.config));
+    EXPECT_TRUE(engine.RequiredProductsSatisfied(main, read.config));
     read.Package(0)->upgradeCode = L"{MAX}";
     engine.products[L"{MIN}"] = {{L"p", L"{P}", L"2.1"}};
 
@@ -144,6 +145,60 @@ TEST(Detection, RequiredProducts)
     ASSERT_TRUE(read.config.WriteBackwardsCompatibleVersion(L"{INSTALLEDMAX}", L"2.9"));
     EXPECT_TRUE(engine.RequiredProductsSatisfied(main, read.config)) << "the stored compatible version fits";
     read.config.DeleteProductKey(L"{INSTALLEDMAX}");
+}
+
+TEST(Detection, RequiredProductsFromAPackageOfThisRun)
+{
+    CFakeEngine engine;
+    ReadConfig read(L"[GENERAL]\nMAINPACKAGE=PKG2\n"
+                    L"[REQUIRED PRODUCT]\nUPGRADECODE={R}\n"
+                    L"[PKG1]\nPACKAGENAME=runtime\nUPGRADECODE={R}\n"
+                    L"[PKG2]\nPACKAGENAME=main\nUPGRADECODE={M}\n");
+    CPackage& runtime = *read.Package(0);
+    CPackage& main = *read.Package(1);
+    ASSERT_EQ(main.requiredRules.size(), 1u);
+    CProductRule& rule = *main.requiredRules.front();
+    struct Case
+    {
+        const wchar_t* versionMin;
+        const wchar_t* versionMax;
+        const wchar_t* version;
+        const wchar_t* backwardCompatible;
+        bool met;
+    };
+    const Case cases[] = {
+        {L"", L"", L"1.0", L"", true},
+        {L"2.0", L"", L"2.0", L"", true},
+        {L"2.0", L"", L"2.0.0.1", L"", true},
+        {L"2.0", L"", L"1.9.9", L"", false},
+        {L"", L"3.0", L"3.0", L"", true},
+        {L"", L"3.0", L"3.1", L"", false},
+        {L"", L"3.0", L"3.1", L"2.5", true},
+        {L"", L"3.0", L"3.1", L"3.0.1", false},
+        {L"2.0", L"3.0", L"2.5", L"", true},
+        {L"2.0", L"3.0", L"1.5", L"1.0", false},
+    };
+    for (const Case& c : cases)
+    {
+        rule.versionMin = c.versionMin;
+        rule.versionMax = c.versionMax;
+        runtime.version = c.version;
+        runtime.backwardCompatibleToVersion = c.backwardCompatible;
+        EXPECT_EQ(engine.RequiredProductsSatisfied(main, read.config), c.met)
+            << "min " << testing::PrintToString(std::wstring(c.versionMin)) << " max "
+            << testing::PrintToString(std::wstring(c.versionMax)) << " package "
+            << testing::PrintToString(std::wstring(c.version));
+    }
+
+    // Only a package that takes part in the run provides the product: a
+    // selected one, or for the main package a Standard one still to install.
+    rule.versionMin = L"1.0";
+    rule.versionMax.clear();
+    runtime.version = L"1.0";
+    runtime.selected = false;
+    EXPECT_TRUE(engine.RequiredProductsSatisfied(main, read.config));
+    runtime.action = ActionSkip;
+    EXPECT_FALSE(engine.RequiredProductsSatisfied(main, read.config));
 }
 
 TEST(Detection, BlockingProducts)
@@ -217,6 +272,60 @@ TEST(Detection, EvaluateRulesAndUpdates)
     engine.Install(L"{M}", L"2.0");
     EXPECT_FALSE(engine.UpdateAvailable(&read.config));
     EXPECT_FALSE(engine.UpdateAvailable(nullptr));
+}
+
+TEST(Detection, EvaluateRulesReachesEveryPackage)
+{
+    struct Case
+    {
+        const char* what;
+        const wchar_t* configuration;
+        std::vector<std::wstring> installed; // upgrade codes found on the machine, at 1.0
+        bool changed;
+        std::vector<int> actions; // in list order
+        bool updateAvailable;
+    };
+    const Case cases[] = {
+        {"one package, its blocker installed",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n",
+         {L"{OLD}"}, true, {ActionBlocked}, false},
+        {"one package, its blocker absent",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n",
+         {}, false, {ActionInstall}, true},
+        {"one package, its requirement missing",
+         L"[REQUIRED PRODUCT]\nUPGRADECODE={RUNTIME}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\n"
+         L"PRODUCTGUID={MAIN}\n",
+         {}, true, {ActionRequirementMissing}, false},
+        {"one package, its requirement installed",
+         L"[REQUIRED PRODUCT]\nUPGRADECODE={RUNTIME}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\n"
+         L"PRODUCTGUID={MAIN}\n",
+         {L"{RUNTIME}"}, false, {ActionInstall}, true},
+        {"two packages sharing a product code",
+         L"[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={SAME}\n"
+         L"[PKG2]\nPACKAGENAME=second\nUPGRADECODE={S}\nPRODUCTGUID={SAME}\n",
+         {L"{OLD}"}, true, {ActionBlocked, ActionBlocked}, false},
+        {"main and a program without product code",
+         L"[GENERAL]\nTHIRDPARTYPACKAGES=PKG2\n[BLOCKING PRODUCT]\nUPGRADECODE={OLD}\n"
+         L"[PKG1]\nPACKAGENAME=main\nUPGRADECODE={M}\nPRODUCTGUID={MAIN}\n"
+         L"[PKG2]\nPACKAGENAME=tool.exe\nPACKAGETYPE=EXE\n",
+         {L"{OLD}"}, true, {ActionBlocked, ActionBlocked}, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        CFakeEngine engine;
+        for (const std::wstring& upgradeCode : c.installed)
+            engine.Install(upgradeCode, L"1.0");
+        ReadConfig read(c.configuration);
+        ASSERT_EQ(read.config.GetPackageCount(), c.actions.size());
+        EXPECT_EQ(engine.EvaluateRules(nullptr, read.config), c.changed);
+        for (size_t i = 0; i < c.actions.size(); ++i)
+            EXPECT_EQ(read.Package(i)->action, c.actions[i]) << read.Package(i)->packageName;
+        EXPECT_FALSE(engine.EvaluateRules(nullptr, read.config)) << "a second evaluation changes nothing";
+
+        ReadConfig fresh(c.configuration);
+        EXPECT_EQ(engine.UpdateAvailable(&fresh.config), c.updateAvailable);
+    }
 }
 
 TEST(Detection, FiltersForEachKindOfRun)

@@ -15,6 +15,9 @@ std::wstring Child(const std::wstring& arguments)
     return L"\"" + TestProgramFolder() + L"test_child.exe\" " + arguments;
 }
 
+// The test's command lines are plain ASCII.
+std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
 class ProcessRunnerTest : public testing::Test
 {
 protected:
@@ -30,6 +33,39 @@ TEST_F(ProcessRunnerTest, AProgramThatEndsIsReportedAtOnce)
     ASSERT_TRUE(WaitForResult(sink.Handle(), kProgramResults, 20000, outcome));
     EXPECT_EQ(outcome.message, AppMessage::ProgramDone);
     EXPECT_LT(outcome.elapsedMs, 5000u);
+}
+
+TEST_F(ProcessRunnerTest, TheExitCodeSaysWhetherARestartIsRequiredAndIsLogged)
+{
+    TestFiles::CTempFolder folder;
+    const std::wstring log = folder / L"programs.log";
+    TestFiles::WriteBytes(log, "earlier line\r\n");
+    // The display name is not plain ASCII: the log is UTF-8.
+    const std::wstring name = L"Werkzeug \u00e4";
+    std::string expected = "earlier line\r\n";
+    struct Case
+    {
+        DWORD exitCode;
+        WPARAM restartRequired;
+        bool logged;
+    };
+    // Any code but the two restart codes lets the run go on as a success.
+    const Case cases[] = {{0, 0, true}, {3010, 1, true}, {1641, 1, true}, {1, 0, true}, {1603, 0, true}, {7, 0, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.exitCode);
+        outcome = EngineOutcome();
+        const std::wstring commandLine = Child(L"exit " + std::to_wstring(c.exitCode));
+        ASSERT_TRUE(engine.RequestProcess(name, commandLine, 20000, L"", c.logged ? log : std::wstring()));
+        ASSERT_TRUE(WaitForResult(sink.Handle(), kProgramResults, 20000, outcome));
+        EXPECT_EQ(outcome.message, AppMessage::ProgramDone);
+        EXPECT_EQ(outcome.wParam, c.restartRequired);
+        EXPECT_EQ(engine.LastProgramExitCode(), c.exitCode);
+        if (c.logged)
+            expected += "\"Werkzeug \xC3\xA4\" ended with exit code " + std::to_string(c.exitCode) + ": " +
+                        Narrow(commandLine) + "\r\n";
+    }
+    EXPECT_EQ(TestFiles::ReadBytes(log), expected);
 }
 
 TEST_F(ProcessRunnerTest, AProgramThatOutlivesItsTimeOutIsOverdue)

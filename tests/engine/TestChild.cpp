@@ -1,5 +1,6 @@
 // A program for the process-runner tests.
 //   test_child sleep <ms>                   ends after <ms>
+//   test_child exit <code>                  ends at once with exit code <code>
 //   test_child window <title> <ms>          shows a window titled <title> for <ms>
 //   test_child spawn-window <title> <ms>    starts "window <title> <ms>" and ends at once
 #include "app/Platform.h"
@@ -53,6 +54,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         ::Sleep(static_cast<DWORD>(std::wcstoul(args[2], nullptr, 10)));
         return 0;
     }
+    if (mode == L"exit")
+        return static_cast<int>(std::wcstoul(args[2], nullptr, 10));
     if (mode == L"window" && count >= 4)
         return ShowWindowFor(args[2], static_cast<DWORD>(std::wcstoul(args[3], nullptr, 10)));
     if (mode == L"spawn-window" && count >= 4)
