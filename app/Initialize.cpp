@@ -159,6 +159,14 @@ bool CInstallerApp::PrepareRun()
         CloseWizard();
         return false;
     }
+    if (!m_hwnd)
+    {
+        // No window system (a session without a desktop): the workers would
+        // report to nobody and no page could show. Unpacking needed none.
+        m_exitCode = ExitCode::InitializationFailed;
+        CloseWizard();
+        return false;
+    }
     if (m_runMode < 0)
         m_runMode = m_engine->DetectMainProductState(*m_configuration);
     if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))

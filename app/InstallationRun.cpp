@@ -228,8 +228,10 @@ void CInstallerApp::CachePackages()
     if (!m_mayCacheAhead || !m_extractor || !m_configuration)
         return;
     WriteSetupIntoCache();
+    // Those an install would take, in the order it takes them.
     for (size_t i = 0; i < PackageCount(); ++i)
-        m_cacheQueue.Ask(PackageAt(i));
+        if (PackageAt(i)->selected)
+            m_cacheQueue.Ask(PackageAt(i));
     SendNextToCache();
 }
 
@@ -493,7 +495,7 @@ void CInstallerApp::StartProgram(CPackage& package, const std::wstring& relative
     const std::int64_t timeout = m_engine->GetExeTimeout(package, language);
     if (!m_engine->RequestProcess(DisplayName(package), commandLine,
                                   static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(timeout, 0), 0xFFFFFFFE)),
-                                  window))
+                                  window, PackageLogPath(package)))
         ::PostMessageW(m_hwnd, AppMessage::InstallFailed, 0, 0);
 }
 
