@@ -2,6 +2,7 @@
 of the x64 build under Wine."""
 import os
 import pathlib
+import shutil
 import subprocess
 import tempfile
 import time
@@ -12,6 +13,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("INSTALLER_BUILD", ROOT / "build" / "x64"))
 PACKER = BUILD / "tools" / "packer" / "packer.exe"
 PROBE = BUILD / "tests" / "payload" / "payload_probe.exe"
+PAYLOAD = BUILD / "sample" / "payload"
 
 MARKER = bytes([0x49, 0x70, 0x61, 0x73, 0x74, 0x65, 0x72, 0xB6,
                 0x7C, 0x9E, 0xB0, 0x15, 0x3A, 0xC9, 0x21, 0x41])
@@ -124,3 +126,65 @@ def archive_part(setup):
     at = data.find(MARKER)
     assert at >= 0, "no payload marker in the setup file"
     return data[at + len(MARKER):]
+
+
+# Variants of the sample: its payload folder with an edited configuration,
+# packed again.
+
+class Icf:
+    """The sample's configuration as lines, edited section by section and
+    written back as the setup reads it (UTF-16 with a byte-order mark)."""
+
+    def __init__(self, data):
+        self.lines = data[2:].decode("utf-16-le").replace("\r\n", "\n").split("\n")
+
+    def _section(self, name):
+        start = self.lines.index(f"[{name}]")
+        end = start + 1
+        while end < len(self.lines) and not self.lines[end].startswith("["):
+            end += 1
+        return start, end
+
+    def set(self, section, key, value):
+        start, end = self._section(section)
+        for at in range(start + 1, end):
+            if self.lines[at].startswith(key + "="):
+                self.lines[at] = f"{key}={value}"
+                return self
+        self.lines.insert(start + 1, f"{key}={value}")
+        return self
+
+    def drop(self, section):
+        start, end = self._section(section)
+        del self.lines[start:end]
+        return self
+
+    def data(self):
+        return b"\xff\xfe" + "\r\n".join(self.lines).encode("utf-16-le")
+
+
+def sample_icf():
+    return Icf((PAYLOAD / "Installer" / "Configuration.icf").read_bytes())
+
+
+def variant(tmp_path, icf, replace=None, *pack_options):
+    """Setup.exe of the sample with this configuration and, optionally, some
+    payload files replaced ({relative path: bytes, or a file to copy});
+    `pack_options` go to the packer."""
+    payload = tmp_path / "payload"
+    shutil.copytree(PAYLOAD, payload)
+    (payload / "Installer" / "Configuration.icf").write_bytes(icf.data())
+    for relative, data in (replace or {}).items():
+        if isinstance(data, bytes):
+            (payload / relative).write_bytes(data)
+        else:
+            shutil.copyfile(data, payload / relative)
+    setup = tmp_path / "Setup.exe"
+    packed_run = pack(INSTALLER, payload, setup, *pack_options)
+    assert packed_run.returncode == 0, packed_run.stdout + packed_run.stderr
+    return setup
+
+
+def silent(program, options=""):
+    code, _ = run_setup(program, f'{options} /SILENT="1"'.strip(), timeout=180)
+    return code

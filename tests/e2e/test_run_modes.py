@@ -5,84 +5,21 @@ logs, and with which exit code the setup ends. Variants of the sample are
 made from its payload folder with an edited configuration and packed again.
 Pages are photographed into build/screens/wizard/ where the page set itself
 is what a case checks."""
-import pathlib
-import re
 import shutil
-import subprocess
 import time
 
 import pytest
 
-from conftest import BUILD, INSTALLER, ROOT, pack, run_setup, windows, wine_env
-from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CANCEL, PAGE, PRODUCTS, SETUP, Wizard, has_colour,
-                           msiexec, packed, running, stop, visible_windows, wait_for_page)
+from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
+from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
+                           OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
+                           has_colour, installed_versions, msiexec, registry_value, remove_all, running, stop,
+                           visible_windows, wait_for_page)
 
-PAYLOAD = BUILD / "sample" / "payload"
-TEMPLATE = ROOT / "samples" / "msi" / "Package.wxs.in"
-GUID = "6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E"
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
 DIALER = PRODUCTS["Dialer"]
-DRIVE_C = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c"
-CACHE = DRIVE_C / "ProgramData" / "Installations" / MAIN
-PROGRAMS = DRIVE_C / "Program Files (x86)" / "Varda"
-CONNECT_MARKER = DRIVE_C / "ProgramData" / "Varda" / "Connect" / "installed.txt"
 PRODUCT_KEY = rf"HKLM\SOFTWARE\Varda Networks\Installer\{MAIN}"
-RUN_ONCE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce"
-# Packages made for these tests: (name, display name, version, product code,
-# upgrade code, component code, folder).
-EXTRA_PACKAGES = {
-    "OrbilinkOld": ("Varda Orbilink", "2.0.5", f"{{{GUID}51}}", f"{{{GUID}01}}", f"{{{GUID}61}}", "OrbilinkOld"),
-    "OrbilinkNew": ("Varda Orbilink", "3.0.0", f"{{{GUID}52}}", f"{{{GUID}01}}", f"{{{GUID}62}}", "OrbilinkNew"),
-    "Extra": ("Varda Orbilink Extras", "1.0.0", f"{{{GUID}53}}", f"{{{GUID}05}}", f"{{{GUID}63}}", "Extra"),
-    "DialerNew": ("Varda Orbilink Dialer", "1.0.3", f"{{{GUID}54}}", f"{{{GUID}03}}", f"{{{GUID}64}}", "Dialer"),
-}
-OUR_PROGRAMS = ("Orbilink.exe", "ConnectSetup.exe", "Setup.exe")
-
-
-def quiet(*command):
-    return subprocess.run(list(command), env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, text=True, errors="replace")
-
-
-def installed_versions():
-    """{product code: version} of every product the Windows Installer has
-    registered for the machine."""
-    listing = quiet("wine", "reg", "query",
-                    r"HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products", "/s").stdout
-    versions = {}
-    codes = list(PRODUCTS.values()) + [package[2] for package in EXTRA_PACKAGES.values()]
-    by_packed = {packed(code): code for code in codes}
-    current = None
-    for line in listing.splitlines():
-        key = re.search(r"\\Products\\([0-9A-F]{32})\\InstallProperties$", line.strip())
-        if key:
-            current = by_packed.get(key.group(1), key.group(1))
-        elif current and line.split()[:1] == ["DisplayVersion"]:
-            versions[current] = line.split()[-1]
-            current = None
-    return versions
-
-
-def registry_value(key, name):
-    """The data of a registry value as `reg query` shows it, or None."""
-    found = quiet("wine", "reg", "query", key, "/v", name)
-    for line in found.stdout.splitlines():
-        parts = line.split(None, 2)
-        if len(parts) == 3 and parts[0] == name:
-            return parts[2].strip()
-    return None
-
-
-def remove_all():
-    stop(*OUR_PROGRAMS)
-    for code in list(PRODUCTS.values()) + [package[2] for package in EXTRA_PACKAGES.values()]:
-        if code in installed_versions():
-            msiexec("/x", code)
-    quiet("wine", "reg", "delete", r"HKLM\SOFTWARE\Varda Networks", "/f")
-    quiet("wine", "reg", "delete", RUN_ONCE, "/v", "Orbilink.exe", "/f")
-    for folder in (CACHE, PROGRAMS, CONNECT_MARKER.parent, DRIVE_C / "VARDA TARGET", DRIVE_C / "VARDA OPTION"):
-        shutil.rmtree(folder, ignore_errors=True)
 
 
 @pytest.fixture
@@ -94,82 +31,7 @@ def clean():
 
 @pytest.fixture(scope="module")
 def msis(tmp_path_factory):
-    """Windows Installer packages beside the sample's: an older and a newer
-    Varda Orbilink, a newer dialer and an add-on of a new product."""
-    if not shutil.which("wixl"):
-        pytest.fail("wixl is missing (Debian package wixl): bash tools/bootstrap.sh")
-    folder = tmp_path_factory.mktemp("msi")
-    template = TEMPLATE.read_text()
-    built = {}
-    for name, (display, version, product, upgrade, component, install) in EXTRA_PACKAGES.items():
-        content = f"{name} {version} (test package)\n"
-        (folder / f"{name}.txt").write_text(content)
-        source = template
-        for variable, value in (("DISPLAY_NAME", display), ("VERSION", version), ("PRODUCT_CODE", product),
-                                ("UPGRADE_CODE", upgrade), ("COMPONENT_CODE", component), ("FOLDER", install),
-                                ("FILE_NAME", f"{name}.txt"), ("FILE_SOURCE", f"{name}.txt")):
-            source = source.replace(f"@{variable}@", value)
-        (folder / f"{name}.wxs").write_text(source)
-        subprocess.run(["wixl", "-o", f"{name}.msi", f"{name}.wxs"], cwd=folder, check=True, capture_output=True)
-        built[name] = folder / f"{name}.msi"
-    return built
-
-
-# --- Configuration variants ----------------------------------------------------------------
-
-class Icf:
-    """The sample's configuration as lines, edited section by section and
-    written back as the setup reads it (UTF-16 with a byte-order mark)."""
-
-    def __init__(self, data):
-        self.lines = data[2:].decode("utf-16-le").replace("\r\n", "\n").split("\n")
-
-    def _section(self, name):
-        start = self.lines.index(f"[{name}]")
-        end = start + 1
-        while end < len(self.lines) and not self.lines[end].startswith("["):
-            end += 1
-        return start, end
-
-    def set(self, section, key, value):
-        start, end = self._section(section)
-        for at in range(start + 1, end):
-            if self.lines[at].startswith(key + "="):
-                self.lines[at] = f"{key}={value}"
-                return self
-        self.lines.insert(start + 1, f"{key}={value}")
-        return self
-
-    def drop(self, section):
-        start, end = self._section(section)
-        del self.lines[start:end]
-        return self
-
-    def data(self):
-        return b"\xff\xfe" + "\r\n".join(self.lines).encode("utf-16-le")
-
-
-def sample_icf():
-    return Icf((PAYLOAD / "Installer" / "Configuration.icf").read_bytes())
-
-
-def variant(tmp_path, icf, replace=None):
-    """Setup.exe of the sample with this configuration and, optionally, some
-    payload files replaced ({relative path: bytes})."""
-    payload = tmp_path / "payload"
-    shutil.copytree(PAYLOAD, payload)
-    (payload / "Installer" / "Configuration.icf").write_bytes(icf.data())
-    for relative, data in (replace or {}).items():
-        (payload / relative).write_bytes(data)
-    setup = tmp_path / "Setup.exe"
-    packed_run = pack(INSTALLER, payload, setup)
-    assert packed_run.returncode == 0, packed_run.stdout + packed_run.stderr
-    return setup
-
-
-def silent(program, options=""):
-    code, _ = run_setup(program, f'{options} /SILENT="1"'.strip(), timeout=180)
-    return code
+    return build_test_msis(tmp_path_factory.mktemp("msi"))
 
 
 def package_log(directory):

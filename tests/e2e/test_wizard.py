@@ -5,10 +5,10 @@ import time
 
 import pytest
 
-from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, ALERT_YES, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE,
-                           NEXT, PAGE, PRODUCTS, REPAIR, UNINSTALL, Wizard, alert_windows, installed, msiexec,
-                           next_enabled, ok_icon, product_key_exists, product_running, remove_everything,
-                           stop, title_band, visible_windows, wait_for_page)
+from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE, NEXT, PAGE,
+                           PRODUCTS, REPAIR, UNINSTALL, Wizard, cancel_to_interruption, installed,
+                           msiexec, ok_icon, product_key_exists, product_running, remove_everything, stop,
+                           visible_windows, wait_for_page)
 
 
 @pytest.fixture
@@ -83,24 +83,7 @@ def test_cancelling_during_the_install_ends_on_the_interruption_page(clean):
     try:
         page = wizard.page()
         wizard.install(page)
-        progress = wizard.shot("cancel-1-progress", page)
-        # Cancel is offered once the first package has begun.
-        for _ in range(40):
-            wizard.click(page, *CANCEL)
-            alerts = alert_windows()
-            if alerts:
-                break
-        else:
-            pytest.fail("the cancel question did not appear")
-        alert = alerts[0]
-        wizard.shot("cancel-2-question", alert)
-        wizard.click((alert[0], alert[1] + alert[3], 0, 0), *ALERT_YES)
-        # A program package that was running reports its cancel with a message.
-        time.sleep(2)
-        for rect in alert_windows():
-            wizard.click((rect[0], rect[1] + rect[3], 0, 0), *ALERT_ONLY)
-        wait_for_page(wizard, page, "cancel-3-interrupted",
-                      lambda image: title_band(image) != title_band(progress) and next_enabled(image))
+        cancel_to_interruption(wizard, page, "cancel")
 
         # Start again: the licence page is back.
         wizard.click(page, *NEXT)

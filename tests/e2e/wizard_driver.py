@@ -1,8 +1,11 @@
 """Drives the sample setup's wizard as a user does: finds its windows on the
-virtual display, clicks on its pages and photographs them. Used by the
-end-to-end tests and by the demo."""
+virtual display, clicks on its pages and photographs them; runs the setup
+within a time limit; builds test packages and reads and clears what the
+sample put on the machine. Used by the end-to-end tests and by the demo."""
 import os
 import pathlib
+import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -29,6 +32,22 @@ BLOCKER_CODE = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E40}"
 PRODUCT_KEY = r"HKLM\SOFTWARE\Varda Networks\Installer\{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E11}"
 PAGE = (611, 550)
 ALERT_WIDTH = 350
+DRIVE_C = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c"
+CACHE = DRIVE_C / "ProgramData" / "Installations" / PRODUCTS["Orbilink"]
+PROGRAMS = DRIVE_C / "Program Files (x86)" / "Varda"
+CONNECT_MARKER = DRIVE_C / "ProgramData" / "Varda" / "Connect" / "installed.txt"
+RUN_ONCE = r"HKCU\Software\Microsoft\Windows\CurrentVersion\RunOnce"
+TEMPLATE = ROOT / "samples" / "msi" / "Package.wxs.in"
+GUID = "6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E"
+# Packages made for the tests: (name, display name, version, product code,
+# upgrade code, component code, folder).
+EXTRA_PACKAGES = {
+    "OrbilinkOld": ("Varda Orbilink", "2.0.5", f"{{{GUID}51}}", f"{{{GUID}01}}", f"{{{GUID}61}}", "OrbilinkOld"),
+    "OrbilinkNew": ("Varda Orbilink", "3.0.0", f"{{{GUID}52}}", f"{{{GUID}01}}", f"{{{GUID}62}}", "OrbilinkNew"),
+    "Extra": ("Varda Orbilink Extras", "1.0.0", f"{{{GUID}53}}", f"{{{GUID}05}}", f"{{{GUID}63}}", "Extra"),
+    "DialerNew": ("Varda Orbilink Dialer", "1.0.3", f"{{{GUID}54}}", f"{{{GUID}03}}", f"{{{GUID}64}}", "Dialer"),
+}
+OUR_PROGRAMS = ("Orbilink.exe", "ConnectSetup.exe", "Setup.exe")
 
 
 def msiexec(*args):
@@ -60,6 +79,85 @@ def remove_everything():
     subprocess.run(["wine", "reg", "delete", r"HKLM\SOFTWARE\Varda Networks", "/f"], env=wine_env(),
                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     stop("Orbilink.exe", "ConnectSetup.exe")
+
+
+def quiet(*command):
+    return subprocess.run(list(command), env=wine_env(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True, errors="replace")
+
+
+def installed_versions():
+    """{product code: version} of every product the Windows Installer has
+    registered for the machine."""
+    listing = quiet("wine", "reg", "query",
+                    r"HKLM\Software\Microsoft\Windows\CurrentVersion\Installer\UserData\S-1-5-18\Products", "/s").stdout
+    versions = {}
+    codes = list(PRODUCTS.values()) + [package[2] for package in EXTRA_PACKAGES.values()]
+    by_packed = {packed(code): code for code in codes}
+    current = None
+    for line in listing.splitlines():
+        key = re.search(r"\\Products\\([0-9A-F]{32})\\InstallProperties$", line.strip())
+        if key:
+            current = by_packed.get(key.group(1), key.group(1))
+        elif current and line.split()[:1] == ["DisplayVersion"]:
+            versions[current] = line.split()[-1]
+            current = None
+    return versions
+
+
+def registry_value(key, name):
+    """The data of a registry value as `reg query` shows it, or None."""
+    found = quiet("wine", "reg", "query", key, "/v", name)
+    for line in found.stdout.splitlines():
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] == name:
+            return parts[2].strip()
+    return None
+
+
+def remove_all():
+    """Everything the sample and the test packages put on the machine, the
+    installation cache and the programs they started included."""
+    stop(*OUR_PROGRAMS)
+    for code in list(PRODUCTS.values()) + [package[2] for package in EXTRA_PACKAGES.values()]:
+        if code in installed_versions():
+            msiexec("/x", code)
+    quiet("wine", "reg", "delete", r"HKLM\SOFTWARE\Varda Networks", "/f")
+    quiet("wine", "reg", "delete", RUN_ONCE, "/v", "Orbilink.exe", "/f")
+    for folder in (CACHE, PROGRAMS, CONNECT_MARKER.parent, DRIVE_C / "VARDA TARGET", DRIVE_C / "VARDA OPTION"):
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def package_source(name, display, version, product, upgrade, component, install, file_name=None):
+    """The sample's package source filled in: one component with one file,
+    `file_name` (else `name`.txt)."""
+    file_name = file_name or f"{name}.txt"
+    source = TEMPLATE.read_text()
+    for variable, value in (("DISPLAY_NAME", display), ("VERSION", version), ("PRODUCT_CODE", product),
+                            ("UPGRADE_CODE", upgrade), ("COMPONENT_CODE", component), ("FOLDER", install),
+                            ("FILE_NAME", file_name), ("FILE_SOURCE", file_name)):
+        source = source.replace(f"@{variable}@", value)
+    return source
+
+
+def build_msi(folder, name, source):
+    """`name`.msi made with wixl from this package source; the files it names
+    are looked for in `folder`."""
+    if not shutil.which("wixl"):
+        fail("wixl is missing (Debian package wixl): bash tools/bootstrap.sh")
+    (folder / f"{name}.wxs").write_text(source)
+    subprocess.run(["wixl", "-o", f"{name}.msi", f"{name}.wxs"], cwd=folder, check=True, capture_output=True)
+    return folder / f"{name}.msi"
+
+
+def build_test_msis(folder):
+    """Windows Installer packages beside the sample's: an older and a newer
+    Varda Orbilink, a newer dialer and an add-on of a new product."""
+    built = {}
+    for name, package in EXTRA_PACKAGES.items():
+        (folder / f"{name}.txt").write_text(f"{name} {package[1]} (test package)\n")
+        built[name] = build_msi(folder, name, package_source(name, *package))
+    return built
 
 
 def running(*names):
@@ -122,11 +220,13 @@ class Wizard:
     wizard on the display, started with exactly the command line given
     (options keep their double quotes)."""
 
-    def __init__(self, command_line="", extra_env=None, program=SETUP):
+    def __init__(self, command_line="", extra_env=None, program=SETUP, without=()):
         self.program = program
         if not program.exists():
             fail(f"{program} is missing: build first (bash tools/build.sh)")
         env = dict(wine_env(), **(extra_env or {}))
+        for name in without:
+            env.pop(name, None)
         env["RAW_COMMAND_LINE"] = f'"{windows(program)}" {command_line}'
         self.output = tempfile.TemporaryFile()
         self.process = subprocess.Popen(["wine", str(RAW_RUN)], env=env, stdin=subprocess.DEVNULL,
@@ -177,7 +277,7 @@ class Wizard:
             self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             self.process.kill()
-            fail("the setup did not end")
+            fail(f"the setup did not end within {seconds} s")
         self.output.seek(0)
         lines = self.output.read().decode("utf-8", "replace").splitlines()
         codes = [int(line.split()[1]) for line in lines if line.startswith("exit ")]
@@ -196,6 +296,19 @@ class Wizard:
         # The setup itself outlives the wrapper that started it; left running,
         # it would hold the single-instance lock against the next setup.
         stop(self.program.name)
+
+
+def finish(command_line="", program=SETUP, seconds=240, extra_env=None, without=()):
+    """Runs the setup to its end without touching it: its exit code and the
+    seconds it took. A setup still running after `seconds` is stopped and
+    the test fails."""
+    began = time.monotonic()
+    wizard = Wizard(command_line, extra_env, program, without)
+    try:
+        code = wizard.exit_code(seconds)
+    finally:
+        wizard.close()
+    return code, time.monotonic() - began
 
 
 # Places on the 611 by 550 pages (client coordinates).
@@ -245,3 +358,27 @@ def wait_for_page(wizard, rect, name, ready, seconds=240):
 
 def product_running():
     return subprocess.run(["pgrep", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL).returncode == 0
+
+
+def cancel_to_interruption(wizard, page, name):
+    """Presses Cancel on the progress page of a running install, answers the
+    question with Yes and waits for the interruption page; the pages are
+    photographed as `name`-1-progress, -2-question and -3-interrupted."""
+    progress = wizard.shot(f"{name}-1-progress", page)
+    # Cancel is offered once the first package has begun.
+    for _ in range(40):
+        wizard.click(page, *CANCEL)
+        alerts = alert_windows()
+        if alerts:
+            break
+    else:
+        fail("the cancel question did not appear")
+    alert = alerts[0]
+    wizard.shot(f"{name}-2-question", alert)
+    wizard.click((alert[0], alert[1] + alert[3], 0, 0), *ALERT_YES)
+    # A program package that was running reports its cancel with a message.
+    time.sleep(2)
+    for rect in alert_windows():
+        wizard.click((rect[0], rect[1] + rect[3], 0, 0), *ALERT_ONLY)
+    return wait_for_page(wizard, page, f"{name}-3-interrupted",
+                         lambda image: title_band(image) != title_band(progress) and next_enabled(image))
