@@ -44,10 +44,15 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     windowClass.hIcon = ::LoadIconW(instance, MAKEINTRESOURCEW(kApplicationIcon));
     windowClass.lpszClassName = kMainWindowClass;
     ::RegisterClassExW(&windowClass);
-    ::CreateWindowExW(WS_EX_LAYERED, kMainWindowClass, L"", WS_POPUP | WS_SYSMENU,
-                      (desktop.right - desktop.left) / 2 - kMainWindowWidth / 2,
-                      (desktop.bottom - desktop.top) / 2 - kMainWindowHeight / 2, kMainWindowWidth, kMainWindowHeight,
-                      nullptr, nullptr, instance, this);
+    const HWND created = ::CreateWindowExW(
+        WS_EX_LAYERED, kMainWindowClass, L"", WS_POPUP | WS_SYSMENU,
+        (desktop.right - desktop.left) / 2 - kMainWindowWidth / 2,
+        (desktop.bottom - desktop.top) / 2 - kMainWindowHeight / 2, kMainWindowWidth, kMainWindowHeight, nullptr,
+        nullptr, instance, this);
+    // Without a window system the window can be bound during its creation
+    // and destroyed before the call returns: only what it returns counts.
+    if (!created || !::IsWindow(created))
+        m_hwnd = nullptr;
     if (m_hwnd)
         ::SetLayeredWindowAttributes(m_hwnd, 0, 255, LWA_ALPHA);
 
