@@ -443,14 +443,19 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     }
     const std::wstring cache = GetInstallationCacheFolder();
     const LANGID language = Language();
+    // A request the engine refuses has no result to wait for: it fails here.
+    const auto refused = [this](bool accepted) {
+        if (!accepted)
+            ::PostMessageW(m_hwnd, AppMessage::InstallFailed, ERROR_INSTALL_FAILURE, 0);
+    };
     switch (step.operation)
     {
     case StepOperation::Repair:
-        m_engine->RequestRepair(step.productCode, m_configuration->GetReinstallMode(), cache, m_installerFileName,
-                                PackageLogPath(*package));
+        refused(m_engine->RequestRepair(step.productCode, m_configuration->GetReinstallMode(), cache,
+                                        m_installerFileName, PackageLogPath(*package)));
         return;
     case StepOperation::Uninstall:
-        m_engine->RequestUninstall(step.productCode, PackageLogPath(*package));
+        refused(m_engine->RequestUninstall(step.productCode, PackageLogPath(*package)));
         return;
     case StepOperation::Program:
         StartProgram(*package, m_engine->GetPackageRelativePath(*package, language));
@@ -467,8 +472,8 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     }
     const std::wstring transforms =
         m_engine->GetTransformsRequired(*package, language) ? std::to_wstring(language) + L".mst" : std::wstring();
-    m_engine->RequestInstall(cache + m_engine->GetPackageRelativePath(*package, language), plan.installFolder, cache,
-                             m_installerFileName, properties, transforms, PackageLogPath(*package));
+    refused(m_engine->RequestInstall(cache + m_engine->GetPackageRelativePath(*package, language), plan.installFolder,
+                                     cache, m_installerFileName, properties, transforms, PackageLogPath(*package)));
 }
 
 void CInstallerApp::StartProgram(CPackage& package, const std::wstring& relative)
