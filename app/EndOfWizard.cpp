@@ -83,10 +83,15 @@ void CInstallerApp::StartAutostartPrograms()
     });
 }
 
-void CInstallerApp::OfferReboot()
+void CInstallerApp::RegisterAutostartForNextLogon()
 {
     if (m_configuration && !m_configuration->IsAutostartDisabled())
         ForEachAutostartProgram(*m_configuration, &CConfiguration::RegisterRunOnce);
+}
+
+void CInstallerApp::OfferReboot()
+{
+    RegisterAutostartForNextLogon();
     std::wstring question;
     if (!m_resources || m_resources->GetText(kTextRestartQuestion, question) != ResourceResult::Success ||
         question.empty())

@@ -270,17 +270,13 @@ int CInstallerApp::Initialize()
     NextPage();
     if (const CInstallerPage* page = CurrentPage(); page && page->Handle())
         ::UpdateWindow(page->Handle());
-    if (m_configuration->IsForceRepair() || m_updateMode)
+    if (StartsRunByItself())
+    {
+        // A forced repair installs again at once; the update page set has no
+        // page to start from.
         CreateRemainingPages();
-    if (m_configuration->IsForceRepair())
-    {
-        // A forced repair installs again at once.
-        m_runMode = RunMode::Install;
-        StartRun(RunMode::Install);
-    }
-    else if (m_updateMode)
-    {
-        // The update page set has no page to start from: it starts by itself.
+        if (m_configuration->IsForceRepair())
+            m_runMode = RunMode::Install;
         StartRun(RunMode::Install);
     }
     return 0;

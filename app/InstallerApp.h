@@ -86,6 +86,7 @@ public:
     void PreviousPage() override;
     void RestartWizard() override;
     void CloseWizard() override;
+    void FinishWizard(bool startPrograms) override;
     void ActivateLastPage() override;
     bool TakeOverCancel() override;
     void ShowInterruption();
@@ -107,6 +108,8 @@ public:
     // The end of the wizard, and the restart from a downloaded setup.
     void StartAutostartPrograms();
     void OfferReboot();
+    // The autostart programs, registered to start once at the next log-on.
+    void RegisterAutostartForNextLogon();
     void RestartAfterDownload(const std::wstring& downloadedSetup);
 
     // Test seams: what answers the alerts in place of the dialog, and what
@@ -155,7 +158,8 @@ private:
     // Where the installed related product went, for an update to follow.
     void ReadInstalledTargetFolder();
     void SwitchPage(size_t from, size_t to);
-    void FinishWizard();
+    // The update page set and a forced repair start their run by themselves.
+    bool StartsRunByItself() const;
     void DestroyPageWindows();
 
     // Start-up.

@@ -92,26 +92,33 @@ void CInstallerApp::NextPage()
         SwitchPage(old, m_currentPage);
         return;
     }
-    FinishWizard();
+    FinishWizard(true);
 }
 
-void CInstallerApp::FinishWizard()
+void CInstallerApp::FinishWizard(bool startPrograms)
 {
     m_refuseEndOfSession = false;
     if (m_rebootRequired)
     {
         if (m_exitCode == ExitCode::Success)
             m_exitCode = ExitCode::RestartRequired;
-        // A silent run leaves the restart to whoever started it; the exit
-        // code says that one is due.
-        if (!m_silent)
+        // A silent run leaves the restart to whoever started it (the exit
+        // code says that one is due); the programs still start after it.
+        if (m_silent)
+            RegisterAutostartForNextLogon();
+        else
             OfferReboot();
     }
-    else if ((m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair) && !m_silent)
+    else if (startPrograms && (m_runMode == RunMode::Install || m_runMode == RunMode::ForcedRepair) && !m_silent)
     {
         StartAutostartPrograms();
     }
     CloseWizard();
+}
+
+bool CInstallerApp::StartsRunByItself() const
+{
+    return (m_configuration && m_configuration->IsForceRepair()) || (m_updateMode && !m_switchedToUpdate);
 }
 
 void CInstallerApp::PreviousPage()
@@ -156,6 +163,10 @@ void CInstallerApp::RestartWizard()
     if (m_steps)
         m_steps->Reset();
     NextPage();
+    // Where the wizard starts on the progress page, nothing else would
+    // start the run again.
+    if (StartsRunByItself())
+        StartRun(RunMode::Install);
 }
 
 void CInstallerApp::ShowInterruption()

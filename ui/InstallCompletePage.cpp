@@ -57,6 +57,9 @@ HWND InstallCompletePage::CreatePage(HWND parent, int runMode)
         if (runMode != kInstall)
             m_cancel->SetIcon(kOkIcon);
     }
+    // After an install or update, Next launches the installed product.
+    if (m_next)
+        m_next->SetState(CBigButton::Normal);
     SetTitleForMode();
     return window;
 }
@@ -100,13 +103,14 @@ void InstallCompletePage::Paint(HDC dc)
 
 void InstallCompletePage::OnCommand(WPARAM wParam, LPARAM lParam)
 {
+    // Closing the finished wizard, by key or by either close button, still
+    // offers the restart a package asked for; only Next starts the product.
+    const WORD command = LOWORD(wParam);
+    const bool closes = command == Cancel || ((command == CancelButton || command == CloseButton) && IsButtonClick(wParam));
     IWizard* wizard = Wizard::Navigator();
-    if (wParam == Cancel && wizard)
+    if (closes && wizard)
     {
-        if (Wizard::RunMode() == kInstall)
-            wizard->CloseWizard();
-        else
-            wizard->NextPage();
+        wizard->FinishWizard(false);
         return;
     }
     CInstallerPage::OnCommand(wParam, lParam);

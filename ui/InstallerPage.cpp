@@ -413,7 +413,9 @@ LRESULT CInstallerPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND:
         return 1;
     case WM_ACTIVATEAPP:
-        if (const HWND page = Wizard::MinimisedPage())
+        // Back to the setup: the minimised page shows again. Switching away
+        // leaves it minimised.
+        if (const HWND page = wParam ? Wizard::MinimisedPage() : nullptr)
         {
             Wizard::SetMinimisedPage(nullptr);
             ::ShowWindow(page, SW_RESTORE);

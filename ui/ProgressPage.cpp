@@ -152,10 +152,12 @@ LRESULT CProgressPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) == WA_INACTIVE)
             return 0;
         // The rows appear when the page does; cancelling waits for the
-        // first package.
+        // first package. Later activations (an answered question, a return
+        // from another program) leave Cancel as the run left it.
         if (m_list)
             m_list->Populate();
-        DisableCancel();
+        if (m_currentPackage < 0)
+            DisableCancel();
     }
     return CInstallerPage::WindowProc(message, wParam, lParam);
 }

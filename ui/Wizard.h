@@ -19,6 +19,10 @@ public:
     virtual void RestartWizard() = 0;
     virtual void CancelRun() = 0;
     virtual void CloseWizard() = 0;
+    // Ends the wizard after its last page: offers the restart a run asked
+    // for, else starts the installed programs when `startPrograms` (and the
+    // run installed them), then closes.
+    virtual void FinishWizard(bool startPrograms) = 0;
     virtual void ActivateLastPage() = 0;
     // The application's own handling of cancel while a program package
     // runs; true when it took the cancel over.

@@ -3,6 +3,7 @@
 // the payload in it exactly as the setup program does. Runs are driven
 // through StartRun, silently, with plain pages where the end of the wizard
 // matters.
+#include "app/AppMessages.h"
 #include "app/EndOfWizard.h"
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
@@ -370,6 +371,49 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         ASSERT_TRUE(app.PrepareRun());
         app.StartAutostartPrograms();
         EXPECT_TRUE(ProductWindowAppears(15000)) << "the installed product was not started";
+    }
+
+    // The end of the wizard with a restart due (files were in use): the
+    // question is asked, or in a silent run the program registered without
+    // one; the exit code says a restart is due; nothing starts now. Without
+    // a restart, closing the completion page starts nothing either.
+    struct Ending
+    {
+        const wchar_t* commandLine;
+        bool restartDue;
+        bool startPrograms;
+        bool asked;
+        bool registered;
+        int exitCode;
+    } endings[] = {
+        {L"AppTests.exe /S=\"E\"", true, true, true, true, ExitCode::RestartRequired},
+        {L"AppTests.exe /S=\"E\"", true, false, true, true, ExitCode::RestartRequired},
+        {L"AppTests.exe /S=\"1\"", true, true, false, true, ExitCode::RestartRequired},
+        {L"AppTests.exe /S=\"1\" /DISABLE=\"AUTORUN\"", true, true, false, false, ExitCode::RestartRequired},
+        {L"AppTests.exe /S=\"E\"", false, false, false, false, ExitCode::Success},
+    };
+    for (const Ending& c : endings)
+    {
+        SCOPED_TRACE(testing::Message() << c.commandLine << (c.restartDue ? " restart due" : "")
+                                        << (c.startPrograms ? " next" : " close"));
+        CInstallerApp app(::GetModuleHandleW(nullptr), true, c.commandLine);
+        ASSERT_TRUE(app.PrepareRun());
+        app.ChooseRunMode(RunMode::Install);
+        bool asked = false;
+        app.SetAlertResponder([&](const std::wstring&, UINT) {
+            asked = true;
+            return IDNO;
+        });
+        app.SetRestartAction([] {});
+        if (c.restartDue)
+            ::SendMessageW(app.MainWindow(), AppMessage::FilesInUse, 0, 0);
+        app.FinishWizard(c.startPrograms);
+        RunUntilClosed(app, 10000);
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(RunOnceValue(L"Orbilink.exe").empty(), !c.registered);
+        EXPECT_EQ(app.ExitCode(), c.exitCode);
+        DeleteRunOnceValue(L"Orbilink.exe");
+        EXPECT_FALSE(ProductWindowAppears(c.restartDue ? 0 : 3000)) << "nothing started now";
     }
 }
 

@@ -198,6 +198,8 @@ TEST(InstallerPage, ShowsMovesHidesAndComesBackAfterMinimising)
 
     Command(page, 640, WM_LBUTTONUP);
     EXPECT_FALSE(::IsWindowVisible(page.Handle())) << "minimised";
+    ::SendMessageW(page.Handle(), WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_FALSE(::IsWindowVisible(page.Handle())) << "switching to another program leaves it minimised";
     ::SendMessageW(page.Handle(), WM_ACTIVATEAPP, TRUE, 0);
     EXPECT_TRUE(::IsWindowVisible(page.Handle())) << "activating the application brings it back";
 

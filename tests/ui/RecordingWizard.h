@@ -20,6 +20,7 @@ public:
     void RestartWizard() override { calls.push_back("restart"); }
     void CancelRun() override { calls.push_back("cancel"); }
     void CloseWizard() override { calls.push_back("close"); }
+    void FinishWizard(bool startPrograms) override { calls.push_back(startPrograms ? "finish" : "finish quietly"); }
     void ActivateLastPage() override { calls.push_back("activate"); }
     bool TakeOverCancel() override
     {

@@ -140,28 +140,45 @@ TEST_F(WizardPages, TheCompletionPageClosesOrFinishes)
 {
     CSkinImage* okIcon = SkinDrawing::Image(s_skin->Resources(), 722);
     CSkinImage* cancelIcon = SkinDrawing::Image(s_skin->Resources(), 713);
+    // Every way of closing the finished wizard ends it through the wizard's
+    // finish, which offers a pending restart; only Next (after an install or
+    // an update) also starts the installed product.
     struct Case
     {
         int mode;
         CSkinImage* icon;
-        const char* onCancel;
+        bool nextOffered;
     } cases[] = {
-        {kInstall, cancelIcon, "close"},
-        {kRepair, okIcon, "next"}, // after maintenance the button reads OK and finishes the wizard
-        {kUninstall, okIcon, "next"},
+        {kInstall, cancelIcon, true},
+        {kRepair, okIcon, false}, // after maintenance the button reads OK
+        {kUninstall, okIcon, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
-        wizard.calls.clear();
         InstallCompletePage page;
         ASSERT_NE(page.CreatePage(owner.Handle(), c.mode), nullptr);
         EXPECT_EQ(page.CancelButtonControl()->Icon(), c.icon);
-        Command(page, CInstallerPage::Cancel, 0);
-        EXPECT_EQ(wizard.Calls(), c.onCancel);
+        const struct
+        {
+            WORD id;
+            WORD code;
+        } closes[] = {{CInstallerPage::Cancel, 0},
+                      {CInstallerPage::CancelButton, WM_LBUTTONUP},
+                      {CInstallerPage::CloseButton, WM_LBUTTONUP}};
+        for (const auto& close : closes)
+        {
+            wizard.calls.clear();
+            Command(page, close.id, close.code);
+            EXPECT_EQ(wizard.Calls(), "finish quietly") << close.id;
+        }
+        ASSERT_EQ(page.NextButtonControl() != nullptr, c.nextOffered);
+        if (!c.nextOffered)
+            continue;
+        EXPECT_EQ(page.NextButtonControl()->GetState(), CBigButton::Normal) << "Next launches the product";
         wizard.calls.clear();
-        Command(page, CInstallerPage::CancelButton, WM_LBUTTONUP);
-        EXPECT_EQ(wizard.Calls(), "close") << "a click on the close button closes";
+        Command(page, CInstallerPage::NextButton, WM_LBUTTONUP);
+        EXPECT_EQ(wizard.Calls(), "next");
     }
 }
 
@@ -219,6 +236,10 @@ TEST_F(WizardPages, TheProgressPageOffersCancellingOnlyWhileAPackageRuns)
     page.BeginPackage(0, 3, L"Orbilink");
     EXPECT_EQ(page.CurrentPackage(), 0);
     EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal);
+    // Coming back to the page (an answered question, another program) keeps it.
+    ::SendMessageW(page.Handle(), WM_ACTIVATE, WA_INACTIVE, 0);
+    ::SendMessageW(page.Handle(), WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal) << "still offered after activation";
 
     // The application may take the cancel over (a program package runs).
     wizard.takeOverCancel = true;
