@@ -1,5 +1,7 @@
 #include "ui/AlertDialog.h"
 
+#include "resources/Fonts.h"
+
 #include "tests/controls/TestSkin.h"
 #include "tests/ui/ModalDriver.h"
 
@@ -87,6 +89,13 @@ TEST(AlertDialog, AnswersWithTheButtonThatEndedIt)
         {MB_RETRYCANCEL, ClickClose, 0, CAlertDialog::kCloseButtonId}, // no button set of its own
         {MB_RETRYCANCEL, Escape, 0, IDCANCEL},
         {MB_ICONWARNING | MB_YESNO, ClickFirst, 2, IDYES}, // only the low four bits choose
+        // Enter answers the default button, which has the focus at first.
+        {MB_YESNO, Enter, 2, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, Enter, 2, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, ClickFirst, 2, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, Enter, 3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, Enter, 3, IDRETRY},
+        {MB_OK | MB_DEFBUTTON2, Enter, 1, IDOK},
     };
     for (const Case& c : cases)
     {
@@ -257,4 +266,102 @@ TEST(AlertDialog, EndsWhenClosedFromOutsideAndPassesOnAForeignQuit)
     // Without an owner window there is nothing to centre on or disable.
     WhenWindowShows(kAlertClassName, [](HWND shown) { Click(AnswerButtons(shown).front()); });
     EXPECT_EQ(alert.RunModal(nullptr, L"No owner", L"Orbilink", MB_OK), IDOK);
+}
+
+namespace
+{
+// The columns of a popup (no frame: its window is its client area), from
+// `left` up to `right` on the screen, that show text in the text colour
+// between the two heights.
+std::vector<int> InkColumns(HWND popup, int left, int right, int top, int bottom)
+{
+    RECT frame{};
+    ::GetWindowRect(popup, &frame);
+    std::vector<int> columns;
+    HDC screen = ::GetDC(nullptr);
+    for (int x = left; x < right; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (::GetPixel(screen, frame.left + x, frame.top + y) == RGB(0, 0, 0))
+            {
+                columns.push_back(x);
+                break;
+            }
+    ::ReleaseDC(nullptr, screen);
+    return columns;
+}
+
+int TextWidth(const std::wstring& text)
+{
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    CMemoryDC dc;
+    CSelectObject selected(dc.Get(), font.Get());
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+} // namespace
+
+TEST(AlertDialog, RightToLeftTextLiesAgainstTheRightEdgeAsOnThePages)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    for (bool rightToLeft : {false, true})
+    {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        Ui::SetRightToLeft(rightToLeft);
+        CAlertDialog alert;
+        std::vector<int> ink;
+        WhenWindowShows(kAlertClassName, [&](HWND shown) {
+            ::UpdateWindow(shown);
+            ink = InkColumns(shown, 0, 350, 54, 70);
+            Key(VK_ESCAPE);
+        });
+        alert.RunModal(owner.Handle(), L"Go on?", L"Orbilink", MB_OK);
+        Ui::SetRightToLeft(false);
+        ASSERT_FALSE(ink.empty()) << "the message is drawn";
+        // The text area is 78 to 321 from the leading edge: the left one,
+        // or the right one in a mirrored window.
+        const int width = TextWidth(L"Go on?");
+        if (rightToLeft)
+        {
+            EXPECT_GE(ink.front(), 350 - 78 - width - 2);
+            EXPECT_LE(ink.back(), 350 - 78);
+        }
+        else
+        {
+            EXPECT_GE(ink.front(), 78);
+            EXPECT_LE(ink.back(), 78 + width + 2);
+        }
+    }
+}
+
+TEST(AlertDialog, ShowsAndMeasuresAnAmpersandAsItIs)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    for (const wchar_t* text : {L"R&D", L"&&&&&&&&", L"Tom & Jerry", L"&"})
+    {
+        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300);
+        EXPECT_EQ(measured.right - measured.left, TextWidth(text)) << testing::PrintToString(std::wstring(text));
+    }
+
+    // Drawn: eight ampersands take the width of eight, not of the four that
+    // prefix processing would leave.
+    CTestOwner owner;
+    CAlertDialog alert;
+    std::vector<int> ink;
+    WhenWindowShows(kAlertClassName, [&](HWND shown) {
+        ::UpdateWindow(shown);
+        ink = InkColumns(shown, 78, 321, 54, 70);
+        Key(VK_ESCAPE);
+    });
+    alert.RunModal(owner.Handle(), L"&&&&&&&&", L"Orbilink", MB_OK);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.back() - 78, TextWidth(L"&&&&&&&&") - 4);
 }
