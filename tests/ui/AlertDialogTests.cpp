@@ -308,32 +308,55 @@ TEST(AlertDialog, RightToLeftTextLiesAgainstTheRightEdgeAsOnThePages)
     CTestSkin skin = AlertSkin();
     ASSERT_TRUE(skin.Ready());
     CTestOwner owner;
+    // "Do you want to go on?" in Arabic, four times: several lines.
+    std::wstring question;
+    for (int i = 0; i < 4; ++i)
+        question += L"\u0647\u0644 \u062A\u0631\u064A\u062F "
+                    L"\u0627\u0644\u0645\u062A\u0627\u0628\u0639\u0629\u061F ";
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321);
+    CMemoryDC dc;
+    CSelectObject selected(dc.Get(), font.Get());
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc.Get(), &metrics);
+    const int lines = (measured.bottom - measured.top) / metrics.tmHeight;
+    ASSERT_GE(lines, 2);
+
     for (bool rightToLeft : {false, true})
     {
         SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
         Ui::SetRightToLeft(rightToLeft);
         CAlertDialog alert;
-        std::vector<int> ink;
+        std::vector<std::vector<int>> ink;
         WhenWindowShows(kAlertClassName, [&](HWND shown) {
             ::UpdateWindow(shown);
-            ink = InkColumns(shown, 0, 350, 54, 70);
+            for (int line = 0; line < lines; ++line)
+            {
+                const int top = 54 + line * metrics.tmHeight;
+                ink.push_back(InkColumns(shown, 0, 350, top, top + metrics.tmHeight));
+            }
             Key(VK_ESCAPE);
         });
-        alert.RunModal(owner.Handle(), L"Go on?", L"Orbilink", MB_OK);
+        alert.RunModal(owner.Handle(), question, L"Orbilink", MB_OK);
         Ui::SetRightToLeft(false);
-        ASSERT_FALSE(ink.empty()) << "the message is drawn";
-        // The text area is 78 to 321 from the leading edge: the left one,
-        // or the right one in a mirrored window.
-        const int width = TextWidth(L"Go on?");
-        if (rightToLeft)
+        // Every line starts at the leading edge of the text area, 78 from
+        // the left, or from the right in a mirrored window (where the space
+        // or question mark ending the line may take its place).
+        for (size_t line = 0; line < ink.size(); ++line)
         {
-            EXPECT_GE(ink.front(), 350 - 78 - width - 2);
-            EXPECT_LE(ink.back(), 350 - 78);
-        }
-        else
-        {
-            EXPECT_GE(ink.front(), 78);
-            EXPECT_LE(ink.back(), 78 + width + 2);
+            SCOPED_TRACE(testing::Message() << "line " << line);
+            ASSERT_FALSE(ink[line].empty()) << "the message is drawn";
+            if (rightToLeft)
+            {
+                EXPECT_NEAR(ink[line].back(), 350 - 78, 15);
+                EXPECT_LE(ink[line].back(), 350 - 78);
+            }
+            else
+            {
+                EXPECT_NEAR(ink[line].front(), 78, 3);
+            }
         }
     }
 }
