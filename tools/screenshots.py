@@ -4,10 +4,10 @@ on a virtual display: the alert in each kind, a page frame (left to right and
 right to left), the push buttons in their states, the licence page with
 and without its licence dialog, and the language dialog.
 
-    /usr/bin/python3 tools/screenshots.py [output folder]
+    /usr/bin/python3 tools/screenshots.py [output folder [scene-language ...]]
 
 Needs the x64 build (bash tools/build.sh x64). Writes PNG files, default
-build/screens/."""
+build/screens/; with names such as alert4-ara after the folder, only those."""
 import os
 import subprocess
 import sys
@@ -28,11 +28,15 @@ SCENES = [
     ("alert3", "eng", (465, 400, 815, 625)),
     ("alert4", "eng", (465, 400, 815, 625)),
     ("alert6", "eng", (465, 400, 815, 625)),
+    ("alert0", "ara", (465, 400, 815, 625)),
     ("alert4", "ara", (465, 400, 815, 625)),
     ("page", "eng", (335, 87, 946, 637)),
     ("page", "ara", (335, 87, 946, 637)),
     ("buttons", "eng", (335, 87, 946, 637)),
+    ("cancel", "eng", (335, 87, 946, 637)),
     ("licence", "eng", (335, 87, 946, 637)),
+    ("licence", "ger", (335, 87, 946, 637)),
+    ("licence", "ara", (335, 87, 946, 637)),
     ("licence-dialog", "eng", (335, 87, 946, 637)),
     ("language", "eng", (465, 397, 815, 626)),
     ("language", "ara", (465, 397, 815, 626)),
@@ -52,14 +56,19 @@ def main():
     for program in (PREVIEW, SETUP):
         if not program.exists():
             sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
+    only = set(sys.argv[2:])
     shots = []
+    pid_file = out / "preview.pid"
     for scene, language, box in SCENES:
         name = f"{scene}-{language}"
+        if only and name not in only:
+            continue
         raw = out / f"{name}-screen.png"
         shots.append((raw, out / f"{name}.png", box))
-        wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > /tmp/preview.pid; sleep 4; "
+        wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > '{pid_file}'; sleep 4; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
-                   "kill $(cat /tmp/preview.pid) 2>/dev/null; wineserver -k; true)")
+                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
+    pid_file.unlink(missing_ok=True)
     for raw, final, box in shots:
         Image.open(raw).crop(box).save(final)
         raw.unlink()

@@ -54,6 +54,15 @@ std::vector<int> AlertButtonLefts(std::size_t count, int width)
     return lefts;
 }
 
+int AlertDefaultButton(unsigned style)
+{
+    const std::vector<AlertButton> set = AlertButtonSet(style);
+    if (set.empty())
+        return 0;
+    const std::size_t position = (style & MB_DEFMASK) >> 8;
+    return position < set.size() ? set[position].id : set.front().id;
+}
+
 bool IsAlertButton(int id)
 {
     switch (id)

@@ -20,5 +20,11 @@ std::vector<AlertButton> AlertButtonSet(unsigned kind);
 // row, right-aligned with 5 pixels between them.
 std::vector<int> AlertButtonLefts(std::size_t count, int width);
 
+// The identifier of the button that starts with the focus and answers Enter:
+// the one the default-button bits of the style choose (MB_DEFBUTTON2 the
+// second, MB_DEFBUTTON3 the third), or the first when the set has no such
+// button. 0 for a kind without buttons.
+int AlertDefaultButton(unsigned style);
+
 // True for the identifiers of the alert's own buttons.
 bool IsAlertButton(int id);

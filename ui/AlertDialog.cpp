@@ -75,13 +75,6 @@ void CAlertDialog::OnCreate()
     m_frame.LookUpImages();
     m_warningIcon = SkinDrawing::Image(resources, kWarningIcon);
 
-    m_textFormat = DT_WORDBREAK;
-    {
-        CWindowDC dc(m_hwnd);
-        if (dc && (::GetLayout(dc.Get()) & LAYOUT_RTL))
-            m_textFormat |= DT_RIGHT;
-    }
-
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
     const std::vector<AlertButton> set = AlertButtonSet(m_kind);
@@ -109,8 +102,12 @@ void CAlertDialog::OnCreate()
     m_closeButton->SetStyle(CStyledButton::DialogClose);
     m_closeButton->Move(client.right - 52, 0);
     m_closeButton->SetTooltipTextById(kCloseTooltip);
-    if (!m_buttons.empty())
-        ::SetFocus(m_buttons.front()->Handle());
+    // Enter answers the button with the focus, so the default one starts
+    // with it.
+    const int defaultButton = AlertDefaultButton(m_kind);
+    for (const auto& button : m_buttons)
+        if (::GetDlgCtrlID(button->Handle()) == defaultButton)
+            ::SetFocus(button->Handle());
 }
 
 void CAlertDialog::BuildBackground(int width, int height)
@@ -139,7 +136,7 @@ void CAlertDialog::Paint()
         CSelectObject font(dc, m_bodyFont.Get());
         ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
         RECT text = m_textRect;
-        ::DrawTextW(dc, m_text.c_str(), -1, &text, m_textFormat);
+        ::DrawTextW(dc, m_text.c_str(), -1, &text, CDialogFrame::kTextFormat);
     }
     m_frame.PaintCaption(dc, m_titleFont.Get(), m_caption);
     ::EndPaint(m_hwnd, &paint);

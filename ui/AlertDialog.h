@@ -31,7 +31,9 @@ public:
     // Shows the alert over `owner` (disabled meanwhile) until one of its
     // buttons, Enter or Escape ends it. Answers the button's identifier,
     // 644 for the close button, or IDCANCEL when no window could be made.
-    // The low four bits of `kind` choose the buttons.
+    // The low four bits of `kind` choose the buttons, its default-button
+    // bits (MB_DEFBUTTON2, MB_DEFBUTTON3) the one that Enter answers at
+    // first; without them it is the first.
     int RunModal(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned kind);
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -49,7 +51,6 @@ private:
     int m_result = IDCANCEL;
     CModalLoop m_loop;
     CDialogFrame m_frame;
-    UINT m_textFormat = DT_WORDBREAK;
     RECT m_textRect{};
     CSkinImage* m_warningIcon = nullptr;
     CFont m_titleFont;

@@ -49,7 +49,7 @@ RECT CDialogFrame::MeasureText(HFONT font, const std::wstring& text, int left, i
     RECT measured{left, 0, right, 0};
     CMemoryDC measure;
     CSelectObject selected(measure.Get(), font);
-    ::DrawTextW(measure.Get(), text.c_str(), -1, &measured, DT_WORDBREAK | DT_CALCRECT);
+    ::DrawTextW(measure.Get(), text.c_str(), -1, &measured, kTextFormat | DT_CALCRECT);
     return measured;
 }
 

@@ -16,6 +16,11 @@ public:
     // The popups' fixed width and the height of their caption band.
     static constexpr int kWidth = 350;
     static constexpr int kCaptionBand = 33;
+    // How a popup's message is measured and drawn: wrapped at words, and an
+    // "&" in it (a product name, a path) shown as it is. No alignment flag:
+    // in a right-to-left language the popup's mirrored layout already puts
+    // the lines against the right edge, as on the pages.
+    static constexpr UINT kTextFormat = DT_WORDBREAK | DT_NOPREFIX;
 
     // Registers a popup class (routed to its object, window-coloured);
     // registering it again changes nothing.
@@ -23,7 +28,7 @@ public:
     // The top-left corner that centres a popup of this size over `owner`
     // (over the screen origin without one).
     static POINT CentredOver(HWND owner, int width, int height);
-    // The rectangle a word-wrapped text takes from (left, 0) up to `right`.
+    // The rectangle a message takes from (left, 0) up to `right`.
     static RECT MeasureText(HFONT font, const std::wstring& text, int left, int right);
     // WM_NCHITTEST: the caption band drags the popup.
     static LRESULT HitTest(HWND popup, LPARAM lParam);

@@ -357,7 +357,7 @@ void CInstallerPage::OnCommand(WPARAM wParam, LPARAM)
                 wizard->CloseWizard();
             break;
         }
-        if (Ask(Text(kCancelQuestion), kYesNoAlert) != IDYES)
+        if (!ConfirmCancel())
             break;
         m_busy = true;
         DisableCancel();
@@ -375,6 +375,8 @@ int CInstallerPage::Ask(const std::wstring& text, unsigned kind)
         return 0;
     return m_alert->RunModal(m_hwnd, text, ApplicationName(), kind);
 }
+
+bool CInstallerPage::ConfirmCancel() { return Ask(Text(kCancelQuestion), kYesNoAlert | MB_DEFBUTTON2) == IDYES; }
 
 void CInstallerPage::DismissAlert()
 {

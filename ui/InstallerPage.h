@@ -57,6 +57,9 @@ public:
 
     // Asks a question in the page's alert; 0 when the page is unattended.
     int Ask(const std::wstring& text, unsigned kind);
+    // Asks whether to cancel the running installation; true for yes. "No"
+    // is the default, so that a stray Enter does not cancel it.
+    bool ConfirmCancel();
     // Closes an open question as if it was cancelled.
     void DismissAlert();
     void SetUnattended(bool unattended = true) { m_unattended = unattended; }

@@ -111,12 +111,6 @@ int CLanguageDialog::GetSelection(std::wstring& text, LANGID& language) const
 void CLanguageDialog::OnCreate()
 {
     ApplyLayout();
-    m_textFormat = DT_WORDBREAK;
-    {
-        CWindowDC dc(m_hwnd);
-        if (dc && (::GetLayout(dc.Get()) & LAYOUT_RTL))
-            m_textFormat |= DT_RIGHT;
-    }
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
 
@@ -220,7 +214,7 @@ void CLanguageDialog::Paint()
         CSelectObject font(dc, m_bodyFont.Get());
         ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
         RECT text = m_textRect;
-        ::DrawTextW(dc, m_text.c_str(), -1, &text, m_textFormat);
+        ::DrawTextW(dc, m_text.c_str(), -1, &text, CDialogFrame::kTextFormat);
     }
     m_frame.PaintCaption(dc, m_bodyFont.Get(), m_caption);
     ::EndPaint(m_hwnd, &paint);

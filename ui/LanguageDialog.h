@@ -67,7 +67,6 @@ private:
     int m_result = kNotConfirmed;
     std::wstring m_selectedText;
     LANGID m_selectedLanguage = 0;
-    UINT m_textFormat = DT_WORDBREAK;
     RECT m_textRect{};
     CDialogFrame m_frame;
     CModalLoop m_loop;

@@ -30,10 +30,11 @@ bool IsKeyMessage(UINT message) { return message >= WM_KEYFIRST && message <= WM
 
 CLicenceDialog::CLicenceDialog()
 {
-    // This dialog always draws in the skin's own face.
+    // The face the pages use: the skin's own lacks the letters of some
+    // languages, which then use the system font.
     const FontState& fonts = ProcessFonts();
-    const LOGFONTW title = FontDescription(false, fonts.skinFace, 17);
-    const LOGFONTW body = FontDescription(false, fonts.skinFace, 15);
+    const LOGFONTW title = FontDescription(fonts.useSystemFont, fonts.skinFace, 17);
+    const LOGFONTW body = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
     m_titleFont.Reset(::CreateFontIndirectW(&title));
     m_bodyFont.Reset(::CreateFontIndirectW(&body));
 }

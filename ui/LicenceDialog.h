@@ -38,6 +38,8 @@ public:
 
     const std::wstring& File() const { return m_file; }
     bool IsRichText() const { return m_richText; }
+    // The caption's font.
+    HFONT TitleFont() const { return m_titleFont.Get(); }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -10,8 +10,11 @@
 #include "controls/StaticText.h"
 #include "engine/PackageEngine.h"
 #include "resources/Fonts.h"
+#include "resources/SkinImage.h"
 #include "ui/LicenceDialog.h"
 #include "ui/Wizard.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -53,21 +56,39 @@ enum Image : long
     StepOneNumber = 718,
     StepTwoNumber = 721,
 };
-} // namespace
 
-AcceptTextParts SplitAcceptText(const std::wstring& text)
+// The widths and line heights of the accept sentence's texts in the fonts
+// its controls draw them with.
+class CSentenceFonts
 {
-    const size_t first = text.find(L'%');
-    if (first == std::wstring::npos)
-        return AcceptTextParts{text, std::wstring(), std::wstring()};
-    const size_t last = text.rfind(L'%');
-    AcceptTextParts parts;
-    parts.radio = text.substr(0, first);
-    if (last > first)
-        parts.link = text.substr(first + 1, last - first - 1);
-    parts.afterLink = text.substr(last + 1);
-    return parts;
-}
+public:
+    CSentenceFonts(const LOGFONTW& normal, const LOGFONTW& link)
+        : m_normal(::CreateFontIndirectW(&normal)), m_link(::CreateFontIndirectW(&link))
+    {
+    }
+    int Width(SentencePart part, const std::wstring& text) const
+    {
+        CSelectObject selected(m_dc.Get(), Font(part));
+        SIZE size{};
+        ::GetTextExtentPoint32W(m_dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+        return size.cx;
+    }
+    int LineHeight(SentencePart part) const
+    {
+        CSelectObject selected(m_dc.Get(), Font(part));
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(m_dc.Get(), &metrics);
+        return metrics.tmHeight;
+    }
+
+private:
+    HFONT Font(SentencePart part) const { return part == SentencePart::Link ? m_link.Get() : m_normal.Get(); }
+
+    CMemoryDC m_dc;
+    CFont m_normal;
+    CFont m_link;
+};
+} // namespace
 
 LicencePage::LicencePage() : CInstallerPage(L"LicencePage") { SetTitle(NamedText(BandTitle)); }
 
@@ -78,6 +99,7 @@ LicencePage::~LicencePage()
     m_accept.reset();
     m_decline.reset();
     m_afterLink.reset();
+    m_sentencePieces.clear();
     m_texts.clear();
     m_stepNumbers.clear();
 }
@@ -89,11 +111,13 @@ HWND LicencePage::CreatePage(HWND parent, int runMode)
         return window;
     m_texts.clear();
     m_stepNumbers.clear();
+    m_sentencePieces.clear();
     const FontState& fonts = ProcessFonts();
     const SharedFonts shared = BuildSharedFonts(fonts.useSystemFont, fonts.skinFace);
     CreateWelcome(shared.large, shared.normal);
-    CreateAcceptLine(shared.normal, shared.link);
-    CreateDeclineLine(shared.normal);
+    // A sentence on more lines than one pushes the decline line down.
+    const int extraHeight = CreateAcceptLine(shared.normal, shared.link);
+    CreateDeclineLine(shared.normal, kDeclineLineTop + extraHeight);
     Decline();
     return window;
 }
@@ -126,7 +150,7 @@ void LicencePage::CreateWelcome(const LOGFONTW& large, const LOGFONTW& normal)
     AddText(NamedText(StepTwo), RECT{68, 179, right, 180}, kStepTwoTextId, normal);
 }
 
-void LicencePage::CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link)
+int LicencePage::CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link)
 {
     const AcceptTextParts parts = SplitAcceptText(Text(AcceptSentence));
     const int top = kAcceptLineTop;
@@ -135,37 +159,86 @@ void LicencePage::CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link)
     m_accept->Create(this, RECT{kRadioLeft, top, Width() - kRadioRightMargin, top + 1}, AcceptRadio,
                      Ui::Instance(), L"");
     m_accept->SetFont(normal);
-    m_accept->SetLabel(parts.radio);
     m_accept->SetTooltip(Text(AcceptTooltip), false);
+
+    // The sentence flows from the radio button's face to the page's text
+    // margin; the lines below start where its label does.
+    const CSentenceFonts fonts(normal, link);
+    const CSkinImage* face = m_accept->Face();
+    const int labelLeft = kRadioLeft + (face ? face->GetWidth(CSkinImage::ColourPlane) : 0);
+    const SentenceBounds bounds{labelLeft, labelLeft, Width() - kTextRightMargin};
+    const std::vector<SentenceRun> runs = LayOutAcceptSentence(
+        parts, bounds, [&fonts](SentencePart part, const std::wstring& text) { return fonts.Width(part, text); });
+
+    // The radio button's label is the sentence's start on the first line.
+    const bool labelled = !runs.empty() && runs.front().line == 0 && runs.front().part == SentencePart::BeforeLink;
+    m_accept->SetLabel(labelled ? runs.front().text : std::wstring());
     m_accept->SizeToContent();
 
-    const int linkLeft = m_accept->GetRect().right;
-    m_link = std::make_unique<CLinkButton>();
-    m_link->Create(m_hwnd, RECT{linkLeft, top, linkLeft + 1, top + 1}, LicenceLink, Ui::Instance());
-    m_link->SetText(parts.link);
-    m_link->SetTooltip(Text(LinkTooltip), false);
-    m_link->SetAutoSize(true);
-    m_link->SetFont(link);
-    m_link->SizeToContent();
+    // Every line is as high as the label's, the first one centred on the
+    // radio button as its label is.
+    const RECT radio = m_accept->GetRect();
+    const int lineHeight = fonts.LineHeight(SentencePart::BeforeLink);
+    const int firstLineTop = radio.top + ((radio.bottom - radio.top) - lineHeight) / 2;
 
-    const int afterLeft = m_link->GetRect().right;
-    m_afterLink = std::make_unique<CStaticText>(parts.afterLink);
-    m_afterLink->Create(m_hwnd, RECT{afterLeft, top, Width() - kTextRightMargin, top + 1}, kPlainTextId,
-                        Ui::Instance());
-    m_afterLink->SetFont(normal);
-    m_afterLink->SetAutoSize(true);
+    // The other pieces in reading order, which is also the Tab order.
+    int lines = 1;
+    for (size_t i = labelled ? 1 : 0; i < runs.size(); ++i)
+    {
+        const SentenceRun& run = runs[i];
+        const int lineTop = firstLineTop + run.line * lineHeight;
+        lines = std::max(lines, run.line + 1);
+        if (run.part == SentencePart::Link)
+            CreateLink(run.text, link, run.left, lineTop, lineHeight);
+        else if (run.part == SentencePart::AfterLink && !m_afterLink)
+            m_afterLink = CreateSentencePiece(run.text, run.left, lineTop, normal);
+        else
+            m_sentencePieces.push_back(CreateSentencePiece(run.text, run.left, lineTop, normal));
+    }
 
     // Without a link in the sentence there is nothing to tab to or click.
-    if (parts.link.empty())
+    if (!m_link)
+    {
+        CreateLink(std::wstring(), link, labelLeft, top, lineHeight);
         ::ShowWindow(m_link->Handle(), SW_HIDE);
-    if (parts.afterLink.empty())
+    }
+    if (!m_afterLink)
+    {
+        m_afterLink = CreateSentencePiece(std::wstring(), labelLeft, top, normal);
         ::ShowWindow(m_afterLink->Handle(), SW_HIDE);
-    PlaceAcceptLine();
+    }
+    return (lines - 1) * lineHeight;
 }
 
-void LicencePage::CreateDeclineLine(const LOGFONTW& normal)
+void LicencePage::CreateLink(const std::wstring& text, const LOGFONTW& font, int left, int lineTop, int lineHeight)
 {
-    const int top = kDeclineLineTop;
+    m_link = std::make_unique<CLinkButton>();
+    m_link->Create(m_hwnd, RECT{left, lineTop, left + 1, lineTop + 1}, LicenceLink, Ui::Instance());
+    m_link->SetText(text);
+    m_link->SetTooltip(Text(LinkTooltip), false);
+    m_link->SetAutoSize(true);
+    m_link->SetFont(font);
+    m_link->SizeToContent();
+    // Centred on its line: the underlined link font may be taller.
+    const RECT sized = m_link->GetRect();
+    m_link->MoveTo(left, lineTop + (lineHeight - (sized.bottom - sized.top)) / 2);
+}
+
+std::unique_ptr<CStaticText> LicencePage::CreateSentencePiece(const std::wstring& text, int left, int top,
+                                                               const LOGFONTW& font)
+{
+    // Up to the text margin, and sized to the text at its first paint: the
+    // piece fits on its line, so it stays one line.
+    auto piece = std::make_unique<CStaticText>(text);
+    piece->Create(m_hwnd, RECT{left, top, std::max(left + 1, Width() - kTextRightMargin), top + 1}, kPlainTextId,
+                  Ui::Instance());
+    piece->SetFont(font);
+    piece->SetAutoSize(true);
+    return piece;
+}
+
+void LicencePage::CreateDeclineLine(const LOGFONTW& normal, int top)
+{
     m_decline = std::make_unique<CRadioButton>(this, DeclineRadio);
     m_decline->Create(this, RECT{kRadioLeft, top, Width() - kRadioRightMargin, top + 1}, DeclineRadio,
                       Ui::Instance(), L"");
@@ -174,29 +247,9 @@ void LicencePage::CreateDeclineLine(const LOGFONTW& normal)
     m_decline->SetTooltip(Text(DeclineTooltip), false);
 }
 
-void LicencePage::PlaceAcceptLine()
-{
-    if (!m_accept || !m_link || !m_afterLink)
-        return;
-    m_accept->SizeToContent();
-    m_link->SizeToContent();
-    const RECT radio = m_accept->GetRect();
-    RECT link = m_link->GetRect();
-    // The link's line is centred on the radio button's label, which is
-    // centred on the button's height.
-    const int top = radio.top + ((radio.bottom - radio.top) - (link.bottom - link.top)) / 2;
-    if (link.left != radio.right || link.top != top)
-        m_link->MoveTo(radio.right, top);
-    link = m_link->GetRect();
-    const RECT after = m_afterLink->GetRect();
-    if (after.left != link.right || after.top != top)
-        m_afterLink->MoveTo(link.right, top);
-}
-
 void LicencePage::Paint(HDC dc)
 {
     CInstallerPage::Paint(dc);
-    PlaceAcceptLine();
     DrawLogo(dc);
 }
 

@@ -4,6 +4,7 @@
 // is accepted, and checks the package rules before the run starts.
 #pragma once
 
+#include "ui/AcceptSentence.h"
 #include "ui/InstallerPage.h"
 
 #include <memory>
@@ -14,17 +15,6 @@ class CLinkButton;
 class CRadioButton;
 class CStaticBitmap;
 class CStaticText;
-
-// The accept sentence cut at its first and its last percent sign: the radio
-// button's text, the link's text and the text after the link. Without a
-// percent sign it is all the radio button's.
-struct AcceptTextParts
-{
-    std::wstring radio;
-    std::wstring link;
-    std::wstring afterLink;
-};
-AcceptTextParts SplitAcceptText(const std::wstring& text);
 
 class LicencePage : public CInstallerPage
 {
@@ -41,17 +31,25 @@ public:
     CRadioButton* AcceptButton() const { return m_accept.get(); }
     CRadioButton* DeclineButton() const { return m_decline.get(); }
     CLinkButton* Link() const { return m_link.get(); }
+    // The text after the link on the link's line.
     CStaticText* TextAfterLink() const { return m_afterLink.get(); }
+    // The rest of the sentence in reading order, one control per line
+    // piece: lines of the text before the link below the radio button's,
+    // and the lines the text after the link continues on.
+    const std::vector<std::unique_ptr<CStaticText>>& SentencePieces() const { return m_sentencePieces; }
 
 private:
     void CreateWelcome(const LOGFONTW& large, const LOGFONTW& normal);
     void AddText(const std::wstring& text, const RECT& rect, int controlId, const LOGFONTW& font);
     void AddStepNumber(long imageId, const RECT& rect);
-    void CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link);
-    void CreateDeclineLine(const LOGFONTW& normal);
-    // Puts the link right after the accept button's label and the rest of
-    // the sentence right after the link.
-    void PlaceAcceptLine();
+    // The accept radio button and its sentence, laid out as one paragraph
+    // from the button's face; answers the height of the lines below the
+    // first.
+    int CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link);
+    void CreateLink(const std::wstring& text, const LOGFONTW& font, int left, int lineTop, int lineHeight);
+    std::unique_ptr<CStaticText> CreateSentencePiece(const std::wstring& text, int left, int top,
+                                                     const LOGFONTW& font);
+    void CreateDeclineLine(const LOGFONTW& normal, int top);
     void Accept();
     void Decline();
     // Next: the rules decide between starting the run and staying here.
@@ -64,4 +62,5 @@ private:
     std::unique_ptr<CRadioButton> m_decline;
     std::unique_ptr<CLinkButton> m_link;
     std::unique_ptr<CStaticText> m_afterLink;
+    std::vector<std::unique_ptr<CStaticText>> m_sentencePieces;
 };

@@ -16,8 +16,6 @@ constexpr int kRepair = 8;
 constexpr int kReservedHeight = 200;
 constexpr POINT kListAt{2, 300};
 constexpr long kSeparator = 838;
-constexpr long kCancelQuestion = 40600;
-constexpr unsigned kYesNoAlert = 4;
 
 bool ForceRepair()
 {
@@ -137,7 +135,7 @@ void CProgressPage::OnCommand(WPARAM wParam, LPARAM lParam)
     IWizard* wizard = Wizard::Navigator();
     if (wizard && wizard->TakeOverCancel())
         return;
-    if (Ask(Text(kCancelQuestion), kYesNoAlert) != IDYES)
+    if (!ConfirmCancel())
         return;
     SetBusy(true);
     DisableCancel();

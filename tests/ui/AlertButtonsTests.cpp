@@ -43,3 +43,32 @@ TEST(AlertButtons, TheRowIsRightAligned)
     EXPECT_EQ(AlertButtonLefts(3, 50), (std::vector<int>{170, 225, 280}));
     EXPECT_TRUE(AlertButtonLefts(0, 50).empty());
 }
+
+TEST(AlertButtons, TheDefaultButtonBitsChooseWhatEnterAnswers)
+{
+    const struct
+    {
+        unsigned style;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, IDNO},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+        {MB_CANCELTRYCONTINUE | MB_DEFBUTTON2, IDTRYAGAIN},
+        // Beyond the set, and the fourth of a message box: the first.
+        {MB_YESNO | MB_DEFBUTTON3, IDYES},
+        {MB_OK | MB_DEFBUTTON2, IDOK},
+        {MB_YESNOCANCEL | MB_DEFBUTTON4, IDYES},
+        {MB_YESNO | 0x0F00, IDYES},
+        // No buttons, nothing to answer.
+        {MB_RETRYCANCEL | MB_DEFBUTTON2, 0},
+        {15, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AlertDefaultButton(c.style), c.answer) << "style 0x" << std::hex << c.style;
+}

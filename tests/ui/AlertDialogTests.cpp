@@ -1,5 +1,7 @@
 #include "ui/AlertDialog.h"
 
+#include "resources/Fonts.h"
+
 #include "tests/controls/TestSkin.h"
 #include "tests/ui/ModalDriver.h"
 
@@ -87,6 +89,13 @@ TEST(AlertDialog, AnswersWithTheButtonThatEndedIt)
         {MB_RETRYCANCEL, ClickClose, 0, CAlertDialog::kCloseButtonId}, // no button set of its own
         {MB_RETRYCANCEL, Escape, 0, IDCANCEL},
         {MB_ICONWARNING | MB_YESNO, ClickFirst, 2, IDYES}, // only the low four bits choose
+        // Enter answers the default button, which has the focus at first.
+        {MB_YESNO, Enter, 2, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2, Enter, 2, IDNO},
+        {MB_YESNO | MB_DEFBUTTON2, ClickFirst, 2, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, Enter, 3, IDCANCEL},
+        {MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, Enter, 3, IDRETRY},
+        {MB_OK | MB_DEFBUTTON2, Enter, 1, IDOK},
     };
     for (const Case& c : cases)
     {
@@ -257,4 +266,125 @@ TEST(AlertDialog, EndsWhenClosedFromOutsideAndPassesOnAForeignQuit)
     // Without an owner window there is nothing to centre on or disable.
     WhenWindowShows(kAlertClassName, [](HWND shown) { Click(AnswerButtons(shown).front()); });
     EXPECT_EQ(alert.RunModal(nullptr, L"No owner", L"Orbilink", MB_OK), IDOK);
+}
+
+namespace
+{
+// The columns of a popup (no frame: its window is its client area), from
+// `left` up to `right` on the screen, that show text in the text colour
+// between the two heights.
+std::vector<int> InkColumns(HWND popup, int left, int right, int top, int bottom)
+{
+    RECT frame{};
+    ::GetWindowRect(popup, &frame);
+    std::vector<int> columns;
+    HDC screen = ::GetDC(nullptr);
+    for (int x = left; x < right; ++x)
+        for (int y = top; y < bottom; ++y)
+            if (::GetPixel(screen, frame.left + x, frame.top + y) == RGB(0, 0, 0))
+            {
+                columns.push_back(x);
+                break;
+            }
+    ::ReleaseDC(nullptr, screen);
+    return columns;
+}
+
+int TextWidth(const std::wstring& text)
+{
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    CMemoryDC dc;
+    CSelectObject selected(dc.Get(), font.Get());
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc.Get(), text.c_str(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+} // namespace
+
+TEST(AlertDialog, RightToLeftTextLiesAgainstTheRightEdgeAsOnThePages)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    // "Do you want to go on?" in Arabic, four times: several lines.
+    std::wstring question;
+    for (int i = 0; i < 4; ++i)
+        question += L"\u0647\u0644 \u062A\u0631\u064A\u062F "
+                    L"\u0627\u0644\u0645\u062A\u0627\u0628\u0639\u0629\u061F ";
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321);
+    CMemoryDC dc;
+    CSelectObject selected(dc.Get(), font.Get());
+    TEXTMETRICW metrics{};
+    ::GetTextMetricsW(dc.Get(), &metrics);
+    const int lines = (measured.bottom - measured.top) / metrics.tmHeight;
+    ASSERT_GE(lines, 2);
+
+    for (bool rightToLeft : {false, true})
+    {
+        SCOPED_TRACE(rightToLeft ? "right to left" : "left to right");
+        Ui::SetRightToLeft(rightToLeft);
+        CAlertDialog alert;
+        std::vector<std::vector<int>> ink;
+        WhenWindowShows(kAlertClassName, [&](HWND shown) {
+            ::UpdateWindow(shown);
+            for (int line = 0; line < lines; ++line)
+            {
+                const int top = 54 + line * metrics.tmHeight;
+                ink.push_back(InkColumns(shown, 0, 350, top, top + metrics.tmHeight));
+            }
+            Key(VK_ESCAPE);
+        });
+        alert.RunModal(owner.Handle(), question, L"Orbilink", MB_OK);
+        Ui::SetRightToLeft(false);
+        // Every line starts at the leading edge of the text area, 78 from
+        // the left, or from the right in a mirrored window (where the space
+        // or question mark ending the line may take its place).
+        for (size_t line = 0; line < ink.size(); ++line)
+        {
+            SCOPED_TRACE(testing::Message() << "line " << line);
+            ASSERT_FALSE(ink[line].empty()) << "the message is drawn";
+            if (rightToLeft)
+            {
+                EXPECT_NEAR(ink[line].back(), 350 - 78, 15);
+                EXPECT_LE(ink[line].back(), 350 - 78);
+            }
+            else
+            {
+                EXPECT_NEAR(ink[line].front(), 78, 3);
+            }
+        }
+    }
+}
+
+TEST(AlertDialog, ShowsAndMeasuresAnAmpersandAsItIs)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    const FontState& fonts = ProcessFonts();
+    const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
+    CFont font(::CreateFontIndirectW(&description));
+    for (const wchar_t* text : {L"R&D", L"&&&&&&&&", L"Tom & Jerry", L"&"})
+    {
+        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300);
+        EXPECT_EQ(measured.right - measured.left, TextWidth(text)) << testing::PrintToString(std::wstring(text));
+    }
+
+    // Drawn: eight ampersands take the width of eight, not of the four that
+    // prefix processing would leave.
+    CTestOwner owner;
+    CAlertDialog alert;
+    std::vector<int> ink;
+    WhenWindowShows(kAlertClassName, [&](HWND shown) {
+        ::UpdateWindow(shown);
+        ink = InkColumns(shown, 78, 321, 54, 70);
+        Key(VK_ESCAPE);
+    });
+    alert.RunModal(owner.Handle(), L"&&&&&&&&", L"Orbilink", MB_OK);
+    ASSERT_FALSE(ink.empty());
+    EXPECT_GE(ink.back() - 78, TextWidth(L"&&&&&&&&") - 4);
 }

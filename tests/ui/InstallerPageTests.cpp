@@ -135,6 +135,7 @@ TEST(InstallerPage, CancellingOnTheProgressPageAsksFirst)
     CTestSkin skin = PageSkin();
     ASSERT_TRUE(skin.Ready());
     CTestOwner owner;
+    constexpr int kEnter = -1; // Enter on the button that has the focus at first
     struct Case
     {
         WORD id;
@@ -145,6 +146,8 @@ TEST(InstallerPage, CancellingOnTheProgressPageAsksFirst)
         {638, IDYES, "cancel"}, // the close button cancels the run, it does not close the wizard
         {662, IDNO, ""},
         {638, CAlertDialog::kCloseButtonId, ""},
+        {662, kEnter, ""}, // "No" is the default: a stray Enter goes on
+        {638, kEnter, ""},
     };
     for (const Case& c : cases)
     {
@@ -152,12 +155,20 @@ TEST(InstallerPage, CancellingOnTheProgressPageAsksFirst)
         CRecordingWizard wizard;
         CInstallerPage page(L"CProgressPage");
         ASSERT_NE(page.CreatePage(owner.Handle(), kInstall), nullptr);
+        int focused = 0;
         WhenWindowShows(kAlertClassName, [&](HWND alert) {
+            focused = ::GetDlgCtrlID(::GetFocus());
+            if (c.answer == kEnter)
+            {
+                ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0);
+                return;
+            }
             const HWND button = ::GetDlgItem(alert, c.answer);
             ::SendMessageW(button, WM_LBUTTONDOWN, MK_LBUTTON, 0);
             ::SendMessageW(button, WM_LBUTTONUP, 0, 0);
         });
         Command(page, c.id, WM_LBUTTONUP);
+        EXPECT_EQ(focused, IDNO) << "the question starts on No";
         EXPECT_EQ(wizard.Calls(), c.calls);
         const bool cancelled = c.answer == IDYES;
         EXPECT_EQ(page.IsBusy(), cancelled);

@@ -7,6 +7,7 @@
 #include "controls/RadioButton.h"
 #include "controls/StaticText.h"
 #include "engine/PackageEngine.h"
+#include "resources/Fonts.h"
 #include "ui/AlertDialog.h"
 #include "ui/LicenceDialog.h"
 #include "ui/Wizard.h"
@@ -170,6 +171,71 @@ TEST(AcceptText, IsCutAtTheFirstAndTheLastPercentSign)
         EXPECT_EQ(parts.radio, c.radio) << testing::PrintToString(std::wstring(c.text));
         EXPECT_EQ(parts.link, c.link) << testing::PrintToString(std::wstring(c.text));
         EXPECT_EQ(parts.afterLink, c.after) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(AcceptText, IsLaidOutAsOneParagraphAroundItsLink)
+{
+    // Ten pixels a character, twelve in the link's font.
+    const SentenceMeasure measure = [](SentencePart part, const std::wstring& text) {
+        return static_cast<int>(text.size()) * (part == SentencePart::Link ? 12 : 10);
+    };
+    constexpr SentencePart B = SentencePart::BeforeLink, L = SentencePart::Link, A = SentencePart::AfterLink;
+    struct Run
+    {
+        SentencePart part;
+        std::wstring text;
+        int line;
+        int left;
+    };
+    struct Case
+    {
+        const char* what;
+        const wchar_t* sentence;
+        int right; // the first line starts at 100, the others at 80
+        std::vector<Run> runs;
+    } cases[] = {
+        {"all on one line", L"I accept. Click %here% to read.", 1000,
+         {{B, L"I accept. Click ", 0, 100}, {L, L"here", 0, 260}, {A, L" to read.", 0, 308}}},
+        {"the rest goes on after the link and wraps at the full width",
+         L"I accept. Click %here% to see the terms and conditions.", 500,
+         {{B, L"I accept. Click ", 0, 100},
+          {L, L"here", 0, 260},
+          {A, L" to see the terms", 0, 308},
+          {A, L"and conditions.", 1, 80}}},
+        {"a link that does not fit starts the next line", L"I accept. Click %here% to see the terms.", 300,
+         {{B, L"I accept. Click", 0, 100}, {L, L"here", 1, 80}, {A, L" to see the", 1, 128}, {A, L"terms.", 2, 80}}},
+        {"what touches the link moves with it", L"Klicken Sie %hier%, um anzuzeigen.", 270,
+         {{B, L"Klicken Sie", 0, 100}, {L, L"hier", 1, 80}, {A, L", um", 1, 128}, {A, L"anzuzeigen.", 2, 80}}},
+        {"the text before the link flows too", L"I accept all the terms and conditions. Click %here% now.", 300,
+         {{B, L"I accept all the", 0, 100},
+          {B, L"terms and conditions.", 1, 80},
+          {B, L"Click ", 2, 80},
+          {L, L"here", 2, 140},
+          {A, L" now.", 2, 188}}},
+        {"a link of several words stays whole", L"Click %the licence% now", 250,
+         {{B, L"Click", 0, 100}, {L, L"the licence", 1, 80}, {A, L"now", 2, 80}}},
+        {"the link first", L"%here% first", 300, {{L, L"here", 0, 100}, {A, L" first", 0, 148}}},
+        {"no link", L"I accept the terms.", 300, {{B, L"I accept the terms.", 0, 100}}},
+        {"a link wider than a line overhangs on its own line", L"Read %averyverylongword%", 200,
+         {{B, L"Read", 0, 100}, {L, L"averyverylongword", 1, 80}}},
+        {"nothing", L"", 300, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<SentenceRun> runs =
+            LayOutAcceptSentence(SplitAcceptText(c.sentence), {100, 80, c.right}, measure);
+        ASSERT_EQ(runs.size(), c.runs.size());
+        for (size_t i = 0; i < runs.size(); ++i)
+        {
+            SCOPED_TRACE(testing::Message() << "run " << i);
+            EXPECT_EQ(runs[i].part, c.runs[i].part);
+            EXPECT_EQ(runs[i].text, c.runs[i].text);
+            EXPECT_EQ(runs[i].line, c.runs[i].line);
+            EXPECT_EQ(runs[i].left, c.runs[i].left);
+            EXPECT_EQ(runs[i].width, measure(runs[i].part, runs[i].text));
+        }
     }
 }
 
@@ -480,6 +546,26 @@ TEST(LicenceDialog, KnowsRichTextByItsExtension)
         EXPECT_EQ(CLicenceDialog::IsRichTextFile(c.path), c.rich) << testing::PrintToString(std::wstring(c.path));
 }
 
+TEST(LicenceDialog, DrawsInTheFaceThePagesUse)
+{
+    const FontState saved = ProcessFonts();
+    LOGFONTW system{};
+    ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof system, &system);
+    for (bool useSystemFont : {false, true})
+    {
+        SCOPED_TRACE(useSystemFont ? "system font" : "skin font");
+        ProcessFonts().skinFace = L"Varda Sans SemiBold";
+        ProcessFonts().useSystemFont = useSystemFont;
+        CLicenceDialog dialog;
+        LOGFONTW title{};
+        ASSERT_NE(::GetObjectW(dialog.TitleFont(), sizeof title, &title), 0);
+        const std::wstring expected = useSystemFont ? system.lfFaceName : L"Varda Sans SemiBold";
+        EXPECT_EQ(std::wstring(title.lfFaceName), expected);
+        EXPECT_EQ(title.lfHeight, 17);
+    }
+    ProcessFonts() = saved;
+}
+
 TEST_F(LicencePageTest, PaintsTheLogoAboveTheButtons)
 {
     page.ShowPage(0, 0);
@@ -490,4 +576,58 @@ TEST_F(LicencePageTest, PaintsTheLogoAboveTheButtons)
     ::ReleaseDC(page.Handle(), dc);
     EXPECT_EQ(logo, kLogoColour) << "logo 900 centred at H - 108";
     EXPECT_EQ(beside, kPageColour);
+}
+
+TEST(LicencePage, TheAcceptSentenceWrapsAsOneParagraphWithTheLinkInIt)
+{
+    const std::wstring sentence =
+        L"I accept the terms and conditions of this licence. Click %here% to see the terms and conditions "
+        L"of this licence, which go on for quite a while.";
+    CTestSkin skin(PageImages(), PageTexts(sentence));
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    LicencePage page;
+    ASSERT_NE(page.CreatePage(owner.Handle(), kInstall), nullptr);
+    page.ShowPage(0, 0);
+    ::UpdateWindow(page.Handle());
+    for (const auto& piece : page.SentencePieces())
+        ::UpdateWindow(piece->Handle());
+    ::UpdateWindow(page.TextAfterLink()->Handle());
+
+    const RECT accept = page.AcceptButton()->GetRect();
+    const RECT link = page.Link()->GetRect();
+    const RECT after = page.TextAfterLink()->GetRect();
+    const int labelLeft = 65 + 24; // after the radio button's face
+    const int right = 611 - 76;
+
+    EXPECT_EQ(page.AcceptButton()->Label(), L"I accept the terms and conditions of this licence. Click ");
+    EXPECT_NEAR((link.top + link.bottom) / 2.0, (accept.top + accept.bottom) / 2.0, 1.0)
+        << "the link follows on the radio button's line";
+    EXPECT_GT(link.left, labelLeft + 200);
+    EXPECT_EQ(after.left, link.right) << "the rest goes on right after the link";
+    EXPECT_EQ(after.top, accept.top + ((accept.bottom - accept.top) - (after.bottom - after.top)) / 2);
+    EXPECT_LE(after.right, right);
+
+    // The rest wraps at the paragraph's full width, line under line.
+    ASSERT_FALSE(page.SentencePieces().empty());
+    int lineTop = after.top;
+    const int lineHeight = after.bottom - after.top;
+    std::wstring shown = page.AcceptButton()->Label() + page.Link()->Text() + page.TextAfterLink()->Text();
+    for (const auto& piece : page.SentencePieces())
+    {
+        const RECT rect = piece->GetRect();
+        lineTop += lineHeight;
+        EXPECT_EQ(rect.left, labelLeft);
+        EXPECT_EQ(rect.top, lineTop);
+        EXPECT_EQ(rect.bottom - rect.top, lineHeight) << "one line each";
+        EXPECT_LE(rect.right, right);
+        shown += L" " + piece->Text();
+    }
+    EXPECT_EQ(shown, L"I accept the terms and conditions of this licence. Click here to see the terms and conditions "
+                     L"of this licence, which go on for quite a while.");
+    EXPECT_GE(page.DeclineButton()->GetRect().top, lineTop + lineHeight + 5) << "the decline line moves down";
+
+    // The link is clickable where its text is drawn.
+    POINT centre{(link.left + link.right) / 2, (link.top + link.bottom) / 2};
+    EXPECT_EQ(::ChildWindowFromPoint(page.Handle(), centre), page.Link()->Handle());
 }

@@ -254,6 +254,13 @@ TEST_F(WizardPages, TheProgressPageOffersCancellingOnlyWhileAPackageRuns)
     EXPECT_EQ(wizard.Calls(), "take over");
     EXPECT_FALSE(page.IsBusy());
 
+    // Enter answers the default, No.
+    wizard.calls.clear();
+    WhenWindowShows(kAlertClassName, [](HWND) { ::PostMessageW(::GetFocus(), WM_KEYDOWN, VK_RETURN, 0); });
+    Command(page, CInstallerPage::Cancel, 0);
+    EXPECT_EQ(wizard.Calls(), "take over");
+    EXPECT_FALSE(page.IsBusy());
+
     wizard.calls.clear();
     AnswerAlert(IDYES);
     Command(page, CInstallerPage::CloseButton, 0);

@@ -3,7 +3,7 @@
 // buttons in each of their states.
 //   wizard_preview <setup file> <language code> <scene>
 // Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
-// language.
+// language, cancel (the progress page asking whether to cancel).
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/StepIndicator.h"
@@ -17,6 +17,7 @@
 #include "ui/LanguageDialog.h"
 #include "ui/LicenceDialog.h"
 #include "ui/LicencePage.h"
+#include "ui/ProgressPage.h"
 #include "ui/Wizard.h"
 
 #include <shellapi.h>
@@ -151,6 +152,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
             CLanguageDialog dialog(configuration, languageId, ProcessFonts().useSystemFont);
             dialog.RunModal(owner, Text(resources, kLanguageQuestion), Text(resources, kWindowTitle));
         }
+    }
+    if (scene == L"cancel")
+    {
+        CProgressPage progress;
+        progress.CreatePage(owner, 2);
+        progress.ShowPage(335, 87);
+        for (;;)
+            ::SendMessageW(progress.Handle(), WM_COMMAND, MAKEWPARAM(CInstallerPage::Cancel, 0), 0);
     }
     const bool licence = scene.rfind(L"licence", 0) == 0;
     std::unique_ptr<CInstallerPage> page;
