@@ -2,7 +2,8 @@
 """Takes screenshots of the wizard's parts with the sample setup's real skin
 on a virtual display: the alert in each kind, a page frame (left to right and
 right to left), the push buttons in their states, the licence page with
-and without its licence dialog, and the language dialog.
+and without its licence dialog, the language dialog, and the progress page's
+package list (left to right and right to left).
 
     /usr/bin/python3 tools/screenshots.py [output folder]
 
@@ -20,6 +21,8 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "x64"
 PREVIEW = BUILD / "tests" / "ui" / "wizard_preview.exe"
 SETUP = BUILD / "sample" / "Setup.exe"
+CONTROLS_PREVIEW = BUILD / "tests" / "controls" / "controls_preview.exe"
+SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 
 SCENES = [
     ("alert0", "eng", (465, 400, 815, 625)),
@@ -37,6 +40,11 @@ SCENES = [
     ("language", "eng", (465, 397, 815, 626)),
     ("language", "ara", (465, 397, 815, 626)),
 ]
+# The controls preview's window is the page's size at (100, 100).
+CONTROL_SCENES = [
+    ("progress", "eng", (100, 100, 711, 650)),
+    ("progress", "ara", (100, 100, 711, 650)),
+]
 
 
 def wine_shell(command):
@@ -49,7 +57,7 @@ def wine_shell(command):
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "screens")
     out.mkdir(parents=True, exist_ok=True)
-    for program in (PREVIEW, SETUP):
+    for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
         if not program.exists():
             sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
     shots = []
@@ -60,6 +68,15 @@ def main():
         wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > /tmp/preview.pid; sleep 4; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
                    "kill $(cat /tmp/preview.pid) 2>/dev/null; wineserver -k; true)")
+    payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
+    for scene, language, box in CONTROL_SCENES:
+        name = f"{scene}-{language}"
+        raw = out / f"{name}-screen.png"
+        shots.append((raw, out / f"{name}.png", box))
+        wine_shell(f"(wine '{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language} & "
+                   "echo $! > /tmp/controls-preview.pid; sleep 4; "
+                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
+                   "kill $(cat /tmp/controls-preview.pid) 2>/dev/null; wineserver -k; true)")
     for raw, final, box in shots:
         Image.open(raw).crop(box).save(final)
         raw.unlink()
