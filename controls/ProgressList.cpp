@@ -30,11 +30,7 @@ constexpr size_t kLongestLine = 2047;
 // The page's texts take this much of its height above the list.
 constexpr int kPageTextsHeight = 228;
 constexpr int kPageMargin = 4;
-// Geometry of a row, relative to its x and top.
-constexpr int kRowLeft = 40;
-constexpr int kBarLeft = 36;
-constexpr int kBarTop = 8;
-constexpr int kStatusLeft = 108;
+// The bars are laid out for at least this width.
 constexpr int kNarrowestRow = 450;
 // The scroll parts' column at the right edge.
 constexpr int kScrollColumn = 13;
@@ -170,13 +166,13 @@ void CProgressList::AddRow(size_t packageIndex, size_t mainIndex)
         return;
     ProgressRow row;
     row.package = package;
-    row.x = kStatusLeft;
     if (package->kind != PackageKind::External)
     {
         row.bar = std::make_unique<CProgressbar>(this, kFirstBarId + static_cast<int>(m_rows.size()));
         if (m_rowWidth <= kNarrowestRow)
             m_rowWidth = std::max(row.bar->ClientWidth(), kNarrowestRow);
-        row.bar->Move(kBarLeft, row.top + kBarTop);
+        row.places = PlaceRow(static_cast<int>(m_rows.size()));
+        row.bar->Move(row.places.bar.x, row.places.bar.y);
         row.bar->SetRange(1000, true);
     }
     if (CResources* resources = Ui::Resources())
@@ -187,16 +183,16 @@ void CProgressList::AddRow(size_t packageIndex, size_t mainIndex)
     m_rows.push_back(std::move(row));
 }
 
+ProgressRowLayout::RowPlaces CProgressList::PlaceRow(int rowIndex) const
+{
+    return ProgressRowLayout::Place(rowIndex, m_scrollOffset, m_rowWidth, ClientWidth());
+}
+
 void CProgressList::Layout()
 {
     int k = 0;
     for (ProgressRow& row : m_rows)
-    {
-        row.x = kRowLeft;
-        row.top = kRowHeight * k++ - m_scrollOffset;
-        row.percentageX = kRowLeft + m_rowWidth - 55;
-        row.percentageBottom = row.top + 30;
-    }
+        row.places = PlaceRow(k++);
 }
 
 void CProgressList::FillTexts()
@@ -303,11 +299,12 @@ void CProgressList::Refresh()
     if (percent == row.shownPercentage)
         return;
     row.shownPercentage = percent;
-    const RECT text{row.percentageX + 5, row.top, row.percentageX + 35, row.top + 30};
+    const ProgressRowLayout::RowPlaces& at = row.places;
+    const RECT text{at.percentageX + 5, at.top, at.percentageX + 35, at.top + 30};
     ::InvalidateRect(m_hwnd, &text, FALSE);
     if (m_host.IsCancelling())
     {
-        const RECT beside{row.percentageX + 40, row.top + 7, row.percentageX + 60, row.top + 37};
+        const RECT beside{at.percentageX + 40, at.percentage.top, at.percentageX + 60, at.percentage.top + 30};
         ::InvalidateRect(m_hwnd, &beside, TRUE);
     }
 }
@@ -356,6 +353,12 @@ void CProgressList::ResetBars()
     for (ProgressRow& row : m_rows)
         if (row.bar)
             row.bar->SetRange(0, true);
+}
+
+void CProgressList::Move(int x, int y)
+{
+    CWindow::Move(x, y);
+    m_onPage = POINT{x, y};
 }
 
 void CProgressList::ApplyLayout()
@@ -440,10 +443,47 @@ void CProgressList::DecideScrollParts(int contentBottom)
 
 // --- Painting -----------------------------------------------------------------------------------
 
+void CProgressList::PaintRowImage(HDC dc, CSkinImage* image, RECT box) const
+{
+    if (!image)
+        return;
+    const int width = image->GetWidth(CSkinImage::ColourPlane);
+    const int height = image->GetHeight(CSkinImage::ColourPlane);
+    const RECT placed = ProgressRowLayout::FitImage(box, width, height);
+    // Composed over the page background where the image sits on the page, so
+    // its soft edges blend into what lies around the list.
+    if (image->HasMask() && m_pageBackground &&
+        image->SetBackground(m_pageBackground->GetBitmap(CSkinImage::ColourPlane)))
+        image->Compose(m_onPage.x + placed.left, m_onPage.y + placed.top);
+    // A mirrored list would turn the picture round.
+    const DWORD rop = (::GetLayout(dc) & LAYOUT_RTL) ? SRCCOPY | NOMIRRORBITMAP : SRCCOPY;
+    const int placedWidth = placed.right - placed.left;
+    const int placedHeight = placed.bottom - placed.top;
+    const bool scaled = placedWidth != width || placedHeight != height;
+    const int previousMode = scaled ? ::SetStretchBltMode(dc, HALFTONE) : 0;
+    if (scaled)
+        ::SetBrushOrgEx(dc, 0, 0, nullptr);
+    SkinDrawing::Stretch(dc, image, placed.left, placed.top, placedWidth, placedHeight, rop);
+    if (previousMode)
+        ::SetStretchBltMode(dc, previousMode);
+}
+
 void CProgressList::PaintRow(HDC dc, ProgressRow& row, int clientRight, int& statusBottom)
 {
-    RECT percentage{row.percentageX - 45, row.top + 7, row.percentageX + 105, row.top + 37};
-    row.percentageBottom = percentage.bottom;
+    const ProgressRowLayout::RowPlaces& at = row.places;
+    const HBRUSH windowBrush = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
+    // Right-to-left names keep their version after the name in reading order.
+    const UINT reading = Ui::RightToLeft() ? DT_RTLREADING : 0;
+    const UINT oneLine = DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX | reading;
+
+    PaintRowImage(dc, row.packageImage, at.icon);
+    // Rows are repainted without erasing: a line drawn twice over itself
+    // would grow bold at its soft edges.
+    RECT name = at.name;
+    ::FillRect(dc, &name, windowBrush);
+    ::DrawTextW(dc, row.nameLine.c_str(), static_cast<int>(row.nameLine.size()), &name, oneLine);
+
+    RECT percentage = at.percentage;
     if (row.shownPercentage < 100 && !row.IsExternal())
     {
         const bool signFirst = Ui::RightToLeft() && m_host.InterfaceLanguage() == kHebrew;
@@ -452,24 +492,26 @@ void CProgressList::PaintRow(HDC dc, ProgressRow& row, int clientRight, int& sta
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
                     DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
         const RECT clear{percentage.left, percentage.top, clientRight - 2, measured.bottom};
-        ::FillRect(dc, &clear, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
+        ::FillRect(dc, &clear, windowBrush);
         ::DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, DT_WORDBREAK | DT_NOPREFIX);
     }
     else if (row.shownPercentage < 100)
     {
-        RECT status{kStatusLeft, row.top + 7, row.percentageX + 105, row.top + 7};
-        ::DrawTextW(dc, row.statusLine.c_str(), static_cast<int>(row.statusLine.size()), &status,
-                    DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
-        ::DrawTextW(dc, row.statusLine.c_str(), static_cast<int>(row.statusLine.size()), &status,
-                    DT_WORDBREAK | DT_NOPREFIX);
+        RECT status = at.status;
+        ::FillRect(dc, &status, windowBrush);
+        ::DrawTextW(dc, row.statusLine.c_str(), static_cast<int>(row.statusLine.size()), &status, oneLine);
         statusBottom = std::max(statusBottom, static_cast<int>(status.bottom));
     }
     else if (row.tick)
     {
-        percentage.top -= 5;
-        if (m_pageBackground && row.tick->SetBackground(m_pageBackground->GetBitmap(CSkinImage::ColourPlane)))
-            row.tick->Compose(percentage.left, percentage.top >= 60 ? percentage.top : percentage.top + 81);
-        SkinDrawing::Copy(dc, row.tick, percentage.left, percentage.top);
+        if (row.IsExternal())
+        {
+            RECT status = at.status;
+            ::FillRect(dc, &status, windowBrush);
+        }
+        const int width = row.tick->GetWidth(CSkinImage::ColourPlane);
+        const int height = row.tick->GetHeight(CSkinImage::ColourPlane);
+        PaintRowImage(dc, row.tick, RECT{at.tick.x, at.tick.y, at.tick.x + width, at.tick.y + height});
     }
 }
 
@@ -487,15 +529,12 @@ void CProgressList::Paint(HDC dc)
     for (ProgressRow& row : m_rows)
         PaintRow(dc, row, client.right, statusBottom);
     if (m_populated && !m_paintedOnce && !m_rows.empty())
-    {
-        const int lastTop = m_rows.back().top;
-        DecideScrollParts(std::max({lastTop + 24, lastTop - 8, statusBottom}));
-    }
+        DecideScrollParts(std::max(m_rows.back().places.bottom, statusBottom));
     if (m_relayoutPending)
     {
         for (ProgressRow& row : m_rows)
             if (row.bar)
-                row.bar->Move(kBarLeft, row.top + kBarTop);
+                row.bar->Move(row.places.bar.x, row.places.bar.y);
         m_relayoutPending = false;
     }
     // Rows painted before populating cannot tell whether they fit.

@@ -1,13 +1,15 @@
-// The list of package rows on the progress page: one skinned bar and a
-// percentage per package (a status line for packages that install with a
-// program of their own), a tick once a package is done, and scroll arrows
-// and a scroll bar when the rows do not fit. The row of the main package
+// The list of package rows on the progress page: per package its image and
+// name line, a skinned bar and a percentage under the name (a status line
+// for packages that install with a program of their own), a tick once a
+// package is done, and scroll arrows and a scroll bar when the rows do not
+// fit. The row of the main package
 // stands for every main and standard package and shows their progress
 // together. The list turns the run's progress reports into bar positions
 // and decides when the page's cancel button is offered.
 #pragma once
 
 #include "controls/ProgressListHost.h"
+#include "controls/ProgressRowLayout.h"
 #include "ui/Window.h"
 
 #include <memory>
@@ -24,10 +26,7 @@ struct ProgressRow
 {
     CPackage* package = nullptr; // owned by the configuration
     std::unique_ptr<CProgressbar> bar; // none for external packages
-    int x = 0;
-    int top = 0;
-    int percentageX = 0;
-    int percentageBottom = 0;
+    ProgressRowLayout::RowPlaces places; // in the list's coordinates
     CSkinImage* packageImage = nullptr;
     CSkinImage* tick = nullptr;
     std::wstring nameLine;   // "name version"
@@ -40,7 +39,7 @@ struct ProgressRow
 class CProgressList : public CWindow
 {
 public:
-    static constexpr int kRowHeight = 50;
+    static constexpr int kRowHeight = ProgressRowLayout::kRowHeight;
     static constexpr int kUpArrowId = 20618;
     static constexpr int kDownArrowId = 20619;
     static constexpr int kScrollBarId = 0xBABA;
@@ -67,6 +66,9 @@ public:
     void ResetBars();
     // Mirrors the running package's bar with the process's layout.
     void ApplyLayout() override;
+    // Places the list on its page; the row images are composed over the
+    // page background at the place they take on the page.
+    void Move(int x, int y) override;
 
     int ListHeight() const { return m_listHeight; }
     size_t RowCount() const { return m_rows.size(); }
@@ -88,6 +90,7 @@ private:
     CPackage* PackageAt(int packageIndex) const;
     size_t MainAndStandardCount() const;
     void AddRow(size_t packageIndex, size_t mainIndex);
+    ProgressRowLayout::RowPlaces PlaceRow(int rowIndex) const;
     void Layout();
     void FillTexts();
     int FindRowFor(int packageIndex) const;
@@ -100,6 +103,7 @@ private:
     void ShowScrollParts(bool show);
 
     void PaintRow(HDC dc, ProgressRow& row, int clientRight, int& statusBottom);
+    void PaintRowImage(HDC dc, CSkinImage* image, RECT box) const;
     void OnArrow(int arrowId);
     void OnThumbPosition();
     void OnDrawItem(const DRAWITEMSTRUCT& item);
@@ -114,6 +118,7 @@ private:
     unsigned m_mainRange = 0;
     int m_rowWidth = 450;
     int m_listHeight = 0;
+    POINT m_onPage{};
 
     int m_scrollOffset = 0;
     int m_topRow = 0;

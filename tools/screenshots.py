@@ -2,7 +2,8 @@
 """Takes screenshots of the wizard's parts with the sample setup's real skin
 on a virtual display: the alert in each kind, a page frame (left to right and
 right to left), the push buttons in their states, the licence page with
-and without its licence dialog, and the language dialog.
+and without its licence dialog, the language dialog, and the progress page's
+package list (left to right and right to left).
 
     /usr/bin/python3 tools/screenshots.py [output folder [scene-language ...]]
 
@@ -20,6 +21,8 @@ ROOT = Path(__file__).resolve().parent.parent
 BUILD = ROOT / "build" / "x64"
 PREVIEW = BUILD / "tests" / "ui" / "wizard_preview.exe"
 SETUP = BUILD / "sample" / "Setup.exe"
+CONTROLS_PREVIEW = BUILD / "tests" / "controls" / "controls_preview.exe"
+SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 
 SCENES = [
     ("alert0", "eng", (465, 400, 815, 625)),
@@ -41,6 +44,11 @@ SCENES = [
     ("language", "eng", (465, 397, 815, 626)),
     ("language", "ara", (465, 397, 815, 626)),
 ]
+# The controls preview's window is the page's size at (100, 100).
+CONTROL_SCENES = [
+    ("progress", "eng", (100, 100, 711, 650)),
+    ("progress", "ara", (100, 100, 711, 650)),
+]
 
 
 def wine_shell(command):
@@ -53,7 +61,7 @@ def wine_shell(command):
 def main():
     out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "screens")
     out.mkdir(parents=True, exist_ok=True)
-    for program in (PREVIEW, SETUP):
+    for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
         if not program.exists():
             sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
     only = set(sys.argv[2:])
@@ -66,6 +74,17 @@ def main():
         raw = out / f"{name}-screen.png"
         shots.append((raw, out / f"{name}.png", box))
         wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > '{pid_file}'; sleep 4; "
+                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
+                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
+    payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
+    for scene, language, box in CONTROL_SCENES:
+        name = f"{scene}-{language}"
+        if only and name not in only:
+            continue
+        raw = out / f"{name}-screen.png"
+        shots.append((raw, out / f"{name}.png", box))
+        wine_shell(f"(wine '{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language} & "
+                   f"echo $! > '{pid_file}'; sleep 4; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
                    f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
     pid_file.unlink(missing_ok=True)

@@ -2,9 +2,11 @@
 // The folder is laid out like a payload: the skin in Installer\Graphic, the
 // configuration in Installer, package texts in Packages\<name>\Language. The
 // window stays for the given time.
-//   controls_preview <payload folder> combo|progress <milliseconds>
+//   controls_preview <payload folder> combo|progress <milliseconds> [eng|ara]
 // combo: the language combo box on the dialog background with its list open.
-// progress: the package progress list with rows at different stages.
+// progress: the package progress list with rows at different stages, on a
+// window of the progress page's size with the page's text above the list;
+// in Arabic (ara) the window is mirrored as the pages are.
 #include "config/Configuration.h"
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h"
@@ -28,13 +30,19 @@ namespace
 {
 constexpr wchar_t kFontFace[] = L"DejaVu Sans";
 constexpr LANGID kEnglish = 2057;
+constexpr LANGID kArabic = 1025;
+// The text the progress page shows above its list, and where.
+constexpr long kPleaseWaitText = 40110;
+constexpr POINT kPleaseWaitAt{38, 280};
+constexpr int kPageTextRightMargin = 76;
 
 // A borderless window that draws one skin image as its background and, for
 // the progress list, stands in for the progress page.
 class CPreviewWindow : public CWindow, public IProgressListHost
 {
 public:
-    CPreviewWindow(CResources& resources, long backgroundId, int width, int height) : m_resources(resources)
+    CPreviewWindow(CResources& resources, long backgroundId, int width, int height, LANGID language)
+        : m_resources(resources), m_language(language)
     {
         m_background = SkinDrawing::Image(&resources, backgroundId);
         const LOGFONTW font = FontDescriptionInUse();
@@ -61,6 +69,15 @@ public:
             ::GetClientRect(m_hwnd, &client);
             ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
             SkinDrawing::Copy(dc, m_background, 0, 0);
+            if (!m_pageText.empty())
+            {
+                CSelectObject font(dc, m_font.Get());
+                ::SetBkMode(dc, TRANSPARENT);
+                const CConfiguration* configuration = Ui::Configuration();
+                ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+                RECT text{kPleaseWaitAt.x, kPleaseWaitAt.y, client.right - kPageTextRightMargin, client.bottom};
+                ::DrawTextW(dc, m_pageText.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX);
+            }
             ::EndPaint(m_hwnd, &paint);
             return 0;
         }
@@ -73,6 +90,7 @@ public:
     }
 
     LOGFONTW FontDescriptionInUse() const { return FontDescription(false, kFontFace, 15); }
+    void ShowPageText(std::wstring text) { m_pageText = std::move(text); }
 
     // The progress page's part.
     HWND PageWindow() const override { return m_hwnd; }
@@ -81,12 +99,12 @@ public:
     std::wstring DisplayName(const CPackage& package) const override
     {
         std::wstring name = package.packageName;
-        if (m_resources.LoadPackageTextFile(&package, kEnglish, package.directory, package.langFilePrefix) ==
+        if (m_resources.LoadPackageTextFile(&package, m_language, package.directory, package.langFilePrefix) ==
             ResourceResult::Success)
             m_resources.GetPackageText(&package, 1, name);
         return name;
     }
-    LANGID InterfaceLanguage() const override { return kEnglish; }
+    LANGID InterfaceLanguage() const override { return m_language; }
     bool IsCancelling() const override { return false; }
     HWND CommandWindow() const override { return m_hwnd; }
     bool IsCancelLocked() const override { return m_cancelLocked; }
@@ -96,6 +114,8 @@ public:
 
 private:
     CResources& m_resources;
+    LANGID m_language;
+    std::wstring m_pageText;
     CSkinImage* m_background = nullptr;
     CFont m_font;
     bool m_cancelLocked = false;
@@ -163,6 +183,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         return 2;
     const std::wstring folder = std::wstring(args[1]) + L"\\";
     const std::wstring what = args[2];
+    const bool arabic = count > 4 && std::wstring(args[4]) == L"ara";
     Ui::SetInstance(instance);
 
     // No payload behind this program: every file comes from the folder.
@@ -172,6 +193,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (resources.LoadSkin() != ResourceResult::Success)
         return 3;
     resources.LoadFont(L"DejaVuSans.ttf", kFontFace);
+    if (resources.LoadLanguage(arabic ? L"Installer_ara.txt" : L"Installer_eng.txt") != ResourceResult::Success)
+        return 6;
     CConfiguration configuration(extractor);
     std::vector<std::uint8_t> bytes;
     if (extractor.ReadFile(L"Configuration.icf", L"Installer\\", bytes, false) != PayloadResult::Success)
@@ -181,9 +204,22 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     Ui::SetConfiguration(&configuration);
 
     const bool combo = what == L"combo";
-    CPreviewWindow window(resources, combo ? 751 : 729, combo ? 350 : 800, combo ? 200 : 600);
+    // The progress list is seen on a window of the page's size.
+    CSkinImage* page = SkinDrawing::Image(&resources, 729);
+    const int width = combo ? 350 : page ? page->GetWidth(CSkinImage::ColourPlane) : 800;
+    const int height = combo ? 200 : page ? page->GetHeight(CSkinImage::ColourPlane) : 600;
+    Ui::SetRightToLeft(arabic);
+    CPreviewWindow window(resources, combo ? 751 : 729, width, height, arabic ? kArabic : kEnglish);
     if (!window.Handle())
         return 5;
+    // Controls made from now on inherit the mirrored layout, as on the pages.
+    window.ApplyLayout();
+    if (!combo)
+    {
+        std::wstring pleaseWait;
+        resources.GetText(kPleaseWaitText, pleaseWait);
+        window.ShowPageText(pleaseWait);
+    }
     std::unique_ptr<CComboBox> comboBox;
     std::unique_ptr<CProgressList> progressList;
     if (combo)

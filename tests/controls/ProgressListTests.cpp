@@ -2,11 +2,13 @@
 
 #include "app/AppMessages.h"
 #include "controls/Progressbar.h"
+#include "controls/ProgressRowLayout.h"
 #include "controls/ProgressRules.h"
 #include "controls/ScrollBar.h"
 #include "tests/config/ConfigFixtures.h"
 #include "tests/controls/MessageRecorder.h"
 #include "tests/controls/TestSkin.h"
+#include "tests/resources/PngFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +18,14 @@ namespace
 {
 constexpr COLORREF kPage = RGB(250, 250, 250);
 constexpr COLORREF kTick = RGB(0, 180, 0);
+// The package images are red on their left half and blue on their right, so
+// a picture turned round shows.
+constexpr COLORREF kImageLeft = RGB(220, 0, 0);
+constexpr COLORREF kImageRight = RGB(0, 0, 220);
 
 // Main package PKG1, standard packages PKG2 and PKG3, add-ons PKG11..., and
-// the external PKG9 without a product code.
+// the external PKG9 without a product code. The main package has a 32 by 32
+// image, the add-ons share one of 64 by 64, the external package has none.
 std::wstring ConfigurationText(int addOns)
 {
     std::wstring list;
@@ -27,11 +34,13 @@ std::wstring ConfigurationText(int addOns)
     {
         const std::wstring number = std::to_wstring(10 + i);
         list += (i > 1 ? L"," : L"") + (L"PKG" + number);
-        sections += L"[PKG" + number + L"]\nPACKAGENAME=AddOn" + std::to_wstring(i) + L".msi\nVERSION=1." +
+        sections += L"[PKG" + number + L"]\nPACKAGENAME=AddOn" + std::to_wstring(i) +
+                    L".msi\nPACKAGEDIRECTORY=AddOn\nICONFILE=addon.png\nVERSION=1." +
                     std::to_wstring(i) + L"\nPRODUCTGUID={00000000-0000-0000-0000-0000000000" + number + L"}\n";
     }
     return L"[GENERAL]\nMAINPACKAGE=PKG1\nADDONPACKAGES=" + list + L"\nTHIRDPARTYPACKAGES=PKG9\n" +
-           L"[PKG1]\nPACKAGENAME=Main.msi\nVERSION=2.1\nPRODUCTGUID={00000000-0000-0000-0000-000000000001}\n"
+           L"[PKG1]\nPACKAGENAME=Main.msi\nPACKAGEDIRECTORY=Main\nICONFILE=main.png\nVERSION=2.1\n"
+           L"PRODUCTGUID={00000000-0000-0000-0000-000000000001}\n"
            L"[PKG2]\nPACKAGENAME=First.msi\nVERSION=1.0\nPRODUCTGUID={00000000-0000-0000-0000-000000000002}\n"
            L"[PKG3]\nPACKAGENAME=Second.msi\nVERSION=1.0\nPRODUCTGUID={00000000-0000-0000-0000-000000000003}\n" +
            sections + L"[PKG9]\nPACKAGENAME=Tool.exe\nPACKAGETYPE=EXE\nVERSION=3.0\n";
@@ -97,7 +106,24 @@ std::vector<SolidImage> ProgressSkin()
             {970, 11, 10, RGB(200, 0, 100)}};
 }
 
-class ProgressListTest : public CSharedSkinSuite<ProgressSkin, CFakePage>
+TestFiles::ArchiveEntry HalvedImage(const std::string& path, int size)
+{
+    std::vector<std::uint8_t> samples;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+        {
+            const COLORREF colour = x < size / 2 ? kImageLeft : kImageRight;
+            samples.insert(samples.end(), {GetRValue(colour), GetGValue(colour), GetBValue(colour)});
+        }
+    return {path, EncodePng({size, size, PNG_COLOR_TYPE_RGB, 8, samples})};
+}
+
+std::vector<TestFiles::ArchiveEntry> PackageImages()
+{
+    return {HalvedImage("Packages/Main/Graphic/main.png", 32), HalvedImage("Packages/AddOn/Graphic/addon.png", 64)};
+}
+
+class ProgressListTest : public CSharedSkinSuite<ProgressSkin, CFakePage, PackageImages>
 {
 protected:
     void SetUp() override
@@ -113,6 +139,7 @@ protected:
     void TearDown() override
     {
         Ui::SetConfiguration(nullptr);
+        Ui::SetRightToLeft(false);
         // A progress list switches every bar of the process to its width.
         CProgressbar::SetListWidthInEffect(false);
     }
@@ -218,17 +245,19 @@ TEST_F(ProgressListTest, RowsForTheMainPackageAndInAnInstallRunTheOthers)
     EXPECT_NE(external.statusLine.find(L"Tool.exe"), std::wstring::npos);
     EXPECT_TRUE(main.statusLine.empty());
 
-    EXPECT_EQ(addOn.top, 50);
-    EXPECT_EQ(external.top, 100);
-    EXPECT_EQ(addOn.percentageX, 40 + 450 - 55);
+    EXPECT_EQ(addOn.places.top, 50);
+    EXPECT_EQ(external.places.top, 100);
+    EXPECT_EQ(addOn.places.percentageX, 76 + 4 + 450 - 55);
+    EXPECT_TRUE(main.packageImage && addOn.packageImage) << "read from the packages' Graphic folders";
+    EXPECT_FALSE(external.packageImage) << "no ICONFILE, and the skin has no stand-in";
     CPaintTarget target(596, 172);
     Paint(target); // places the bars
     RECT bar{};
     ::GetWindowRect(addOn.bar->Handle(), &bar);
     POINT corner{bar.left, bar.top};
     ::ScreenToClient(list->Handle(), &corner);
-    EXPECT_EQ(corner.x, 36);
-    EXPECT_EQ(corner.y, 58);
+    EXPECT_EQ(corner.x, 76) << "after the package image";
+    EXPECT_EQ(corner.y, 74) << "under the name line";
 }
 
 TEST_F(ProgressListTest, TheMainRowShowsTheMainAndStandardPackagesTogether)
@@ -309,14 +338,14 @@ TEST_F(ProgressListTest, AnExternalRowShowsItsStatusUntilTheRunMovesPastIt)
 {
     Make(1);
     const ProgressRow& external = RowOf(L"Tool.exe");
-    const int tickX = external.percentageX - 45 + 10;
-    const int tickY = external.top + 7 - 5 + 10;
+    const int tickX = external.places.tick.x + 10;
+    const int tickY = external.places.tick.y + 10;
     CPaintTarget before(596, 172);
     Paint(before);
     EXPECT_NE(before.At(tickX, tickY), kTick);
     int statusPixels = 0;
-    for (int x = 108; x < 300; ++x)
-        for (int y = external.top + 7; y < external.top + 30; ++y)
+    for (int x = external.places.status.left; x < 300; ++x)
+        for (int y = external.places.status.top; y < external.places.status.bottom; ++y)
             statusPixels += before.At(x, y) != RGB(255, 255, 255);
     EXPECT_GT(statusPixels, 20) << "the status line is written";
 
@@ -326,7 +355,7 @@ TEST_F(ProgressListTest, AnExternalRowShowsItsStatusUntilTheRunMovesPastIt)
     CPaintTarget after(596, 172);
     Paint(after);
     EXPECT_EQ(after.At(tickX, tickY), kTick);
-    EXPECT_EQ(after.At(200, external.top + 15), RGB(255, 255, 255)) << "no status line once done";
+    EXPECT_EQ(after.At(200, external.places.status.top + 9), RGB(255, 255, 255)) << "no status line once done";
 }
 
 TEST_F(ProgressListTest, ScrollPartsAppearOnlyWhenTheRowsDoNotFit)
@@ -349,13 +378,13 @@ TEST_F(ProgressListTest, ScrollPartsAppearOnlyWhenTheRowsDoNotFit)
     EXPECT_EQ(list->TopRow(), 4);
     EXPECT_EQ(list->ScrollOffset(), 200);
     EXPECT_EQ(list->ScrollBar()->GetPos(), 200);
-    EXPECT_EQ(RowOf(L"AddOn4.msi").top, 0);
+    EXPECT_EQ(RowOf(L"AddOn4.msi").places.top, 0);
     Paint(target);
     RECT bar{};
     ::GetWindowRect(RowOf(L"AddOn4.msi").bar->Handle(), &bar);
     POINT corner{bar.left, bar.top};
     ::ScreenToClient(list->Handle(), &corner);
-    EXPECT_EQ(corner.y, 8) << "the bars move with the rows at the next paint";
+    EXPECT_EQ(corner.y, 24) << "the bars move with the rows at the next paint";
 
     ::SendMessageW(list->Handle(), WM_COMMAND, MAKEWPARAM(CProgressList::kUpArrowId, BN_CLICKED), 0);
     EXPECT_EQ(list->TopRow(), 3);
@@ -368,4 +397,134 @@ TEST_F(ProgressListTest, ScrollPartsAppearOnlyWhenTheRowsDoNotFit)
     ::SendMessageW(list->Handle(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 70), 0);
     EXPECT_EQ(list->TopRow(), 1);
     EXPECT_EQ(list->ScrollOffset(), 50);
+}
+
+TEST(ProgressRowLayout, ImageNameAndBarOfARowLeftToRightAndMirrored)
+{
+    using namespace ProgressRowLayout;
+    constexpr int kListWidth = 607; // the page's list
+    constexpr int kRowWidth = 450;
+    constexpr int kBarWidth = 350;
+    constexpr int kBarHeight = 14;
+    struct Row
+    {
+        int index, scrollOffset;
+        bool rightToLeft;
+        RECT icon, name, bar; // as the screen shows them
+    } rows[] = {
+        {0, 0, false, {36, 4, 68, 36}, {76, 3, 580, 21}, {76, 24, 426, 38}},
+        {1, 0, false, {36, 54, 68, 86}, {76, 53, 580, 71}, {76, 74, 426, 88}},
+        {3, 100, false, {36, 54, 68, 86}, {76, 53, 580, 71}, {76, 74, 426, 88}},
+        {0, 50, false, {36, -46, 68, -14}, {76, -47, 580, -29}, {76, -26, 426, -12}},
+        // Mirrored: the image at the right edge, the name and the bar to its left.
+        {0, 0, true, {539, 4, 571, 36}, {27, 3, 531, 21}, {181, 24, 531, 38}},
+        {2, 0, true, {539, 104, 571, 136}, {27, 103, 531, 121}, {181, 124, 531, 138}},
+    };
+    const auto same = [](RECT a, RECT b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    };
+    const auto text = [](RECT r) {
+        return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+               std::to_string(r.bottom) + "}";
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE("row " + std::to_string(row.index) + " scrolled " + std::to_string(row.scrollOffset) +
+                     (row.rightToLeft ? " mirrored" : ""));
+        const RowPlaces places = Place(row.index, row.scrollOffset, kRowWidth, kListWidth);
+        const RECT bar{places.bar.x, places.bar.y, places.bar.x + kBarWidth, places.bar.y + kBarHeight};
+        const RECT icon = OnScreen(places.icon, kListWidth, row.rightToLeft);
+        const RECT name = OnScreen(places.name, kListWidth, row.rightToLeft);
+        const RECT barOnScreen = OnScreen(bar, kListWidth, row.rightToLeft);
+        EXPECT_TRUE(same(icon, row.icon)) << text(icon);
+        EXPECT_TRUE(same(name, row.name)) << text(name);
+        EXPECT_TRUE(same(barOnScreen, row.bar)) << text(barOnScreen);
+        EXPECT_LE(places.percentage.left, kListWidth - 13 - 40) << "the percentage stays clear of the scroll bar";
+        EXPECT_GE(places.percentage.left, bar.right) << "and of the bar";
+    }
+
+    // Every part of a row stays in its band, so rows never overlap.
+    for (int index = 0; index < 4; ++index)
+    {
+        const RowPlaces places = Place(index, 0, kRowWidth, kListWidth);
+        const int bandEnd = places.top + kRowHeight;
+        SCOPED_TRACE(index);
+        EXPECT_LE(places.bottom, bandEnd);
+        for (const RECT& part : {places.icon, places.name, places.status})
+        {
+            EXPECT_GE(part.top, places.top);
+            EXPECT_LE(part.bottom, bandEnd);
+        }
+        EXPECT_LE(places.bar.y + kBarHeight, places.bottom);
+        EXPECT_LE(places.name.bottom, places.bar.y) << "the name line above the bar";
+        EXPECT_LE(places.icon.right, places.name.left) << "the image beside the name";
+        EXPECT_EQ(places.status.left, places.bar.x) << "a status line takes the bar's place";
+    }
+}
+
+TEST(ProgressRowLayout, ImagesAreFittedIntoTheirBox)
+{
+    using ProgressRowLayout::FitImage;
+    const RECT box{36, 4, 68, 36};
+    struct Fit
+    {
+        int width, height;
+        RECT expected;
+    } fits[] = {
+        {32, 32, {36, 4, 68, 36}},   {16, 16, {44, 12, 60, 28}}, {128, 128, {36, 4, 68, 36}},
+        {64, 32, {36, 12, 68, 28}},  {20, 48, {45, 4, 58, 36}},  {0, 0, {36, 4, 36, 4}},
+    };
+    for (const Fit& fit : fits)
+    {
+        const RECT placed = FitImage(box, fit.width, fit.height);
+        EXPECT_EQ(placed.left, fit.expected.left) << fit.width << "x" << fit.height;
+        EXPECT_EQ(placed.top, fit.expected.top) << fit.width << "x" << fit.height;
+        EXPECT_EQ(placed.right, fit.expected.right) << fit.width << "x" << fit.height;
+        EXPECT_EQ(placed.bottom, fit.expected.bottom) << fit.width << "x" << fit.height;
+    }
+}
+
+TEST_F(ProgressListTest, EachRowShowsItsImageAndNameLeftToRightAndMirrored)
+{
+    for (const bool rightToLeft : {false, true})
+    {
+        SCOPED_TRACE(rightToLeft ? "mirrored" : "left to right");
+        Ui::SetRightToLeft(rightToLeft);
+        Make(1);
+        const int width = list->ClientWidth();
+        CPaintTarget target(width, 172);
+        if (rightToLeft)
+            ::SetLayout(target.Dc(), LAYOUT_RTL); // as the list's own window is in such a layout
+        Paint(target);
+        ::SetLayout(target.Dc(), 0); // read the pixels where the screen shows them
+        const auto ink = [&target](RECT area) {
+            int pixels = 0;
+            for (int x = area.left; x < area.right; ++x)
+                for (int y = area.top; y < area.bottom; ++y)
+                    pixels += target.At(x, y) != RGB(255, 255, 255);
+            return pixels;
+        };
+        for (const wchar_t* packageName : {L"Main.msi", L"AddOn1.msi"})
+        {
+            SCOPED_TRACE(packageName);
+            const ProgressRow& row = RowOf(packageName);
+            const RECT icon = ProgressRowLayout::OnScreen(row.places.icon, width, rightToLeft);
+            const int middle = (icon.top + icon.bottom) / 2;
+            EXPECT_EQ(target.At(icon.left + 4, middle), kImageLeft) << "the image is not turned round";
+            EXPECT_EQ(target.At(icon.right - 5, middle), kImageRight);
+
+            // The name line reads from the side the layout starts at.
+            const RECT name = ProgressRowLayout::OnScreen(row.places.name, width, rightToLeft);
+            const int half = (name.left + name.right) / 2;
+            const RECT start{rightToLeft ? name.right - 60 : name.left, name.top, rightToLeft ? name.right : name.left + 60,
+                             name.bottom};
+            const RECT farHalf{rightToLeft ? name.left : half, name.top, rightToLeft ? half : name.right, name.bottom};
+            EXPECT_GT(ink(start), 20) << "the name is written where the row starts";
+            EXPECT_EQ(ink(farHalf), 0);
+        }
+        const ProgressRow& external = RowOf(L"Tool.exe");
+        const RECT noImage = ProgressRowLayout::OnScreen(external.places.icon, width, rightToLeft);
+        EXPECT_EQ(ink(noImage), 0) << "a package without an image leaves the place empty";
+        EXPECT_GT(ink(ProgressRowLayout::OnScreen(external.places.name, width, rightToLeft)), 20);
+    }
 }

@@ -26,9 +26,11 @@ struct SolidImage
 class CTestSkin
 {
 public:
-    // With `texts`, a language file of them is loaded too.
+    // With `texts`, a language file of them is loaded too; `files` go into
+    // the setup file as they are (package images, for instance).
     explicit CTestSkin(const std::vector<SolidImage>& images,
-                       const std::vector<std::pair<long, std::wstring>>& texts = {})
+                       const std::vector<std::pair<long, std::wstring>>& texts = {},
+                       const std::vector<TestFiles::ArchiveEntry>& files = {})
     {
         std::wstring table;
         std::vector<TestFiles::ArchiveEntry> entries;
@@ -48,6 +50,7 @@ public:
             language += std::to_wstring(text.first) + L"\t" + text.second + L"\r\n";
         if (!texts.empty())
             entries.push_back({"Installer/Language/Installer_test.txt", Utf16(language)});
+        entries.insert(entries.end(), files.begin(), files.end());
         TestFiles::WriteSetupFile(m_place / L"Setup.exe", entries);
         m_ready = m_extractor.OpenPayloadFrom(m_place / L"Setup.exe", nullptr) == PayloadResult::Success &&
                   m_resources.LoadSkin() == ResourceResult::Success &&
@@ -136,15 +139,18 @@ public:
     std::vector<WPARAM> commands;
 };
 
-// A suite whose tests share one skin and one window: writing the skin and
-// showing and destroying a window take a while.
-template <std::vector<SolidImage> (*Images)(), typename Window = CTestOwner>
+inline std::vector<TestFiles::ArchiveEntry> NoFiles() { return {}; }
+
+// A suite whose tests share one skin (with `Files` beside it) and one
+// window: writing the skin and showing and destroying a window take a while.
+template <std::vector<SolidImage> (*Images)(), typename Window = CTestOwner,
+          std::vector<TestFiles::ArchiveEntry> (*Files)() = NoFiles>
 class CSharedSkinSuite : public testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        s_skin = std::make_unique<CTestSkin>(Images());
+        s_skin = std::make_unique<CTestSkin>(Images(), std::vector<std::pair<long, std::wstring>>{}, Files());
         s_window = std::make_unique<Window>();
     }
     static void TearDownTestSuite()
