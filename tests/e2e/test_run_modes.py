@@ -13,7 +13,7 @@ import pytest
 from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
 from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
-                           has_colour, installed_versions, msiexec, registry_value, remove_all, running, stop,
+                           install_completed, installed_versions, msiexec, registry_value, remove_all, running, stop,
                            visible_windows, wait_for_page)
 
 MAIN = PRODUCTS["Orbilink"]
@@ -42,11 +42,6 @@ def package_log(directory):
 def install_sample_silently():
     assert silent(SETUP) == 0
     assert {MAIN, DRIVER, DIALER} <= installed_versions().keys()
-
-
-def install_completed(image):
-    """The completion page of an install: its first step carries a green tick."""
-    return has_colour(image, (598, 205), lambda r, g, b: g > r + 60 and g > b + 30)
 
 
 def watch_until_exit(wizard, seconds=120):

@@ -150,6 +150,16 @@ def build_msi(folder, name, source):
     return folder / f"{name}.msi"
 
 
+def build_newer_main_msi(folder):
+    """Varda Orbilink 3.0.0 under the sample's own product and component
+    codes, carrying the sample's program: a newer version of the installed
+    product that this setup's autostart entry still names."""
+    shutil.copyfile(BUILD / "samples" / "Orbilink.exe", folder / "Orbilink.exe")
+    source = package_source("Orbilink", "Varda Orbilink", "3.0.0", PRODUCTS["Orbilink"], f"{{{GUID}01}}",
+                            f"{{{GUID}21}}", "Orbilink", "Orbilink.exe")
+    return build_msi(folder, "OrbilinkNewer", source)
+
+
 def build_test_msis(folder):
     """Windows Installer packages beside the sample's: an older and a newer
     Varda Orbilink, a newer dialer and an add-on of a new product."""
@@ -194,8 +204,18 @@ def xdotool(*args):
 def visible_windows(name="Varda Orbilink"):
     """(x, y, width, height) of every visible window of the setup (or of
     the windows with that name)."""
+    return rectangles(xdotool("search", "--onlyvisible", "--name", name).split())
+
+
+def product_windows():
+    """(x, y, width, height) of the sample product's visible windows: Wine
+    names a window's X class after its program."""
+    return rectangles(xdotool("search", "--onlyvisible", "--classname", "^orbilink\\.exe$").split())
+
+
+def rectangles(windows):
     found = []
-    for window in xdotool("search", "--onlyvisible", "--name", name).split():
+    for window in windows:
         geometry = {}
         for line in xdotool("getwindowgeometry", "--shell", window).splitlines():
             key, _, value = line.partition("=")
@@ -284,6 +304,10 @@ class Wizard:
         assert codes, lines
         return codes[-1]
 
+    def answer(self, alert, button):
+        """Clicks a button of the alert at `alert` (ALERT_YES, ALERT_NO...)."""
+        self.click((alert[0], alert[1] + alert[3], 0, 0), *button)
+
     def install(self, page):
         """Accepts the licence on the licence page and presses Next."""
         self.click(page, *ACCEPT)
@@ -316,12 +340,15 @@ ACCEPT = (75, 236)
 NEXT = (611 - 100, 550 - 28)
 CANCEL = (611 - 45, 550 - 28)
 CLOSE = (611 - 26, 16)
+MINIMISE = (611 - 65, 16)
 REPAIR = (535, 215)
 UNINSTALL = (535, 287)
 TITLE_BAND = (20, 40, 400, 62)
 # The first button of a two-button alert (Yes, or OK beside Cancel).
 ALERT_YES = (250, -27)
 ALERT_ONLY = (305, -27)
+# No is the last button, where an alert's only button sits.
+ALERT_NO = ALERT_ONLY
 
 
 def title_band(image):
@@ -343,6 +370,16 @@ def next_enabled(image):
     return has_colour(image, NEXT, lambda r, g, b: b > r + 80)
 
 
+def install_completed(image):
+    """The completion page of an install: its first step carries a green tick."""
+    return has_colour(image, (598, 205), lambda r, g, b: g > r + 60 and g > b + 30)
+
+
+def cancel_enabled(image):
+    """The enabled Cancel button carries a red cross; disabled, it is grey."""
+    return has_colour(image, CANCEL, lambda r, g, b: r > g + 80 and r > b + 80)
+
+
 def wait_for_page(wizard, rect, name, ready, seconds=240):
     """Photographs the page at `rect` until `ready` says the awaited page is
     there."""
@@ -360,22 +397,28 @@ def product_running():
     return subprocess.run(["pgrep", "-f", "Orbilink.exe"], stdout=subprocess.DEVNULL).returncode == 0
 
 
-def cancel_to_interruption(wizard, page, name):
-    """Presses Cancel on the progress page of a running install, answers the
-    question with Yes and waits for the interruption page; the pages are
-    photographed as `name`-1-progress, -2-question and -3-interrupted."""
-    progress = wizard.shot(f"{name}-1-progress", page)
+def ask_to_cancel(wizard, page):
+    """Presses Cancel on the progress page of a running install until the
+    cancel question shows; its rectangle."""
     # Cancel is offered once the first package has begun.
     for _ in range(40):
         wizard.click(page, *CANCEL)
         alerts = alert_windows()
         if alerts:
-            break
-    else:
-        fail("the cancel question did not appear")
-    alert = alerts[0]
+            return alerts[0]
+        if wizard.process.poll() is not None:
+            fail(f"the setup ended with {wizard.process.returncode} before the cancel question showed")
+    fail("the cancel question did not appear")
+
+
+def cancel_to_interruption(wizard, page, name):
+    """Presses Cancel on the progress page of a running install, answers the
+    question with Yes and waits for the interruption page; the pages are
+    photographed as `name`-1-progress, -2-question and -3-interrupted."""
+    progress = wizard.shot(f"{name}-1-progress", page)
+    alert = ask_to_cancel(wizard, page)
     wizard.shot(f"{name}-2-question", alert)
-    wizard.click((alert[0], alert[1] + alert[3], 0, 0), *ALERT_YES)
+    wizard.answer(alert, ALERT_YES)
     # A program package that was running reports its cancel with a message.
     time.sleep(2)
     for rect in alert_windows():
