@@ -115,6 +115,13 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_CLOSE:
+        // Closed from outside (Alt+F4, the system): the way out of the setup
+        // is the same as from the pages, which cancels a run first.
+        if (m_operationState != OperationState::Closing)
+        {
+            CloseWizard();
+            return 0;
+        }
         DestroyPageWindows();
         ::DestroyWindow(m_hwnd);
         return 0;

@@ -60,6 +60,7 @@ void CInstallerApp::BuildPages(int runMode)
     {
         // An older version is installed and this setup updates it: no
         // licence, no choice; the pages run unattended unless asked for.
+        m_runMode = RunMode::Install;
         ChooseRunMode(RunMode::Install);
         m_updateMode = true;
         auto interruption = std::make_unique<CInterruptionPage>();
