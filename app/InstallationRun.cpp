@@ -465,10 +465,10 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     std::wstring properties = L" " + m_configuration->GetCommonCustomOptions() + L" " + package->customOptions + L" ";
     if (!package->patches.empty())
     {
-        properties += L"PATCH=";
+        std::wstring patches;
         for (size_t i = 0; i < package->patches.size(); ++i)
-            properties += (i ? L";" : L"") + package->patches[i];
-        properties += L" ";
+            patches += (i ? L";" : L"") + package->patches[i];
+        properties += L"PATCH=" + QuotePropertyValue(patches) + L" ";
     }
     const std::wstring transforms =
         m_engine->GetTransformsRequired(*package, language) ? std::to_wstring(language) + L".mst" : std::wstring();
@@ -480,21 +480,23 @@ void CInstallerApp::StartProgram(CPackage& package, const std::wstring& relative
 {
     const LANGID language = Language();
     const std::wstring cache = GetInstallationCacheFolder();
-    std::wstring file = m_configuration->GetSetupFolder() + relative;
-    if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES)
+    // From a payload the program was extracted into the cache: a file of the
+    // same name beside the setup (a download folder) is never the one run.
+    // Without a payload it lies beside the setup or in its install source.
+    std::wstring file = cache + relative;
+    if (!m_extractor->IsArchiveOpen())
     {
-        // Without a payload the package lies beside the setup or in its
-        // install source; from the payload it was extracted into the cache.
         const std::wstring source = m_configuration->GetInstallSource();
-        file = !source.empty() && ::GetFileAttributesW((source + relative).c_str()) != INVALID_FILE_ATTRIBUTES
-                   ? source + relative
-                   : cache + relative;
+        if (::GetFileAttributesW((m_configuration->GetSetupFolder() + relative).c_str()) != INVALID_FILE_ATTRIBUTES)
+            file = m_configuration->GetSetupFolder() + relative;
+        else if (!source.empty() && ::GetFileAttributesW((source + relative).c_str()) != INVALID_FILE_ATTRIBUTES)
+            file = source + relative;
     }
-    std::wstring commandLine =
-        m_engine->GetEffectivePackageType(package, language) == static_cast<int>(PackageType::Msi) ? L"msiexec /i " : L"";
-    commandLine += L"\"" + file + L"\"";
-    if (!package.customOptions.empty())
-        commandLine += L" " + package.customOptions;
+    wchar_t systemFolder[MAX_PATH] = {};
+    ::GetSystemDirectoryW(systemFolder, MAX_PATH);
+    const std::wstring commandLine = ProgramCommandLine(
+        file, m_engine->GetEffectivePackageType(package, language) == static_cast<int>(PackageType::Msi), systemFolder,
+        package.customOptions);
     const CVariant* variant = m_engine->SelectVariant(package, language);
     const std::wstring window = variant && !variant->waitForWindow.empty() ? variant->waitForWindow : package.waitForWindow;
     const std::int64_t timeout = m_engine->GetExeTimeout(package, language);

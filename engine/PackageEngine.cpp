@@ -111,10 +111,39 @@ void CPackageEngine::AppendText(const std::wstring& text)
     m_request.properties = Bounded(m_request.properties + text, kPropertiesSize);
 }
 
+std::wstring ProgramCommandLine(const std::wstring& file, bool msiFile, const std::wstring& systemFolder,
+                                const std::wstring& options)
+{
+    std::wstring commandLine;
+    if (msiFile)
+    {
+        std::wstring folder = systemFolder;
+        if (!folder.empty() && folder.back() != L'\\')
+            folder += L'\\';
+        commandLine = L"\"" + folder + L"msiexec.exe\" /i ";
+    }
+    commandLine += L"\"" + file + L"\"";
+    if (!options.empty())
+        commandLine += L" " + options;
+    return commandLine;
+}
+
+std::wstring QuotePropertyValue(const std::wstring& value)
+{
+    std::wstring quoted = L"\"";
+    for (wchar_t c : value)
+    {
+        if (c == L'"')
+            quoted += L'"';
+        quoted += c;
+    }
+    return quoted + L"\"";
+}
+
 void CPackageEngine::AppendProperty(const wchar_t* name, const std::wstring& value)
 {
     if (!value.empty())
-        AppendText(L" " + std::wstring(name) + L"=\"" + value + L"\"");
+        AppendText(L" " + std::wstring(name) + L"=" + QuotePropertyValue(value));
 }
 
 bool CPackageEngine::RequestInstall(const std::wstring& packagePath, const std::wstring& installFolder,
@@ -148,7 +177,7 @@ bool CPackageEngine::RequestRepair(const std::wstring& productCode, const std::w
     m_request.productCode = Bounded(productCode, kProductCodeSize);
     m_request.properties.clear();
     if (!reinstallMode.empty())
-        AppendText(L" REINSTALLMODE=\"" + reinstallMode + L"\"");
+        AppendProperty(L"REINSTALLMODE", reinstallMode);
     AppendProperty(L"INSTALLEREXEDIR", cacheFolder);
     AppendProperty(L"INSTALLEREXE", installerFileName);
     m_request.logPath = EscapeLogPath(logPath);

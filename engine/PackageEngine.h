@@ -174,6 +174,17 @@ private:
     CUniqueHandle m_thread;
 };
 
+// The command line of a program package: the program in quotes, or, for an
+// MSI file, the Windows Installer's own program from the system folder (never
+// found by name, which would look beside the setup first), then the options.
+std::wstring ProgramCommandLine(const std::wstring& file, bool msiFile, const std::wstring& systemFolder,
+                                const std::wstring& options);
+
+// A property value as the Windows Installer reads it from a property text:
+// in quotes, with each quote inside doubled, so that blanks and quotes in
+// paths and values cannot end the value or start another property.
+std::wstring QuotePropertyValue(const std::wstring& value);
+
 // A log path as the engine hands it on: every backslash doubled, at most
 // 259 characters.
 std::wstring EscapeLogPath(const std::wstring& path);

@@ -320,3 +320,20 @@ def test_closing_the_maintenance_page_leaves_the_cache_untouched(clean):
     changed = [f"{path}: {before.get(path)} -> {after.get(path)}" for path in sorted(before.keys() | after.keys())
                if before.get(path) != after.get(path)]
     assert not changed, "changed in the cache (size, modification time):\n" + "\n".join(changed)
+
+
+# --- Programs from the payload ---------------------------------------------------------------
+
+def test_a_program_planted_beside_the_setup_is_not_the_one_run(clean, tmp_path):
+    # A download folder holds the setup and, put there by someone else, a
+    # program of the same name as the payload's program package.
+    media = tmp_path / "downloads"
+    media.mkdir()
+    shutil.copy(SETUP, media / "Setup.exe")
+    planted = media / "Packages" / "Connect" / "Setup" / "ConnectSetup.exe"
+    planted.parent.mkdir(parents=True)
+    shutil.copy(BUILD / "tests" / "raw_run.exe", planted)
+    code, seconds = finish('/SILENT="1"', media / "Setup.exe", seconds=120)
+    assert code == 0, f"ended with {code} after {seconds:.1f} s"
+    assert_sample_installed()
+    assert CONNECT_MARKER.exists(), "the payload's program package ran"

@@ -189,6 +189,7 @@ def expect_target_folder():
 
 
 MISSING_PATCH = r"C:\VARDA\UPDATES\ORBILINK-2.1.15.MSP"
+PATCH_WITH_BLANK = r"C:\VARDA UPDATES\ORBILINK-2.1.15.MSP"
 
 
 @pytest.mark.parametrize("options, check", [
@@ -203,9 +204,10 @@ MISSING_PATCH = r"C:\VARDA\UPDATES\ORBILINK-2.1.15.MSP"
     (f'/MSI_CUSTOM_OPTIONS="{DRIVER};VARDA_CHANNEL=BETA"', expect_property("VARDA_CHANNEL = BETA", only="Driver")),
     (f'/PATCH="{MISSING_PATCH}"', expect_property(f"PATCH = {MISSING_PATCH}", only="Orbilink")),
     (f'/PATCH="{DRIVER};{MISSING_PATCH}"', expect_property(f"PATCH = {MISSING_PATCH}", only="Driver")),
+    (f'/PATCH="{PATCH_WITH_BLANK}"', expect_property(f"PATCH = {PATCH_WITH_BLANK}", only="Orbilink")),
     (r'/TARGET="C:\VARDA TARGET"', expect_target_folder()),
 ], ids=["no-lang", "lang-german", "lang-unknown", "exclude-add-on", "exclude-main-and-by-name",
-        "log-off", "log-on-again", "custom-options-all", "custom-options-one", "patch-main", "patch-one",
+        "log-off", "log-on-again", "custom-options-all", "custom-options-one", "patch-main", "patch-one", "patch-with-blank",
         "target"])
 def test_options_of_a_silent_install(clean, options, check):
     # Wine's Windows Installer accepts a patch path it cannot open and goes

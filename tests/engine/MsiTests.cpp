@@ -175,4 +175,34 @@ TEST(EngineRequests, PropertiesAreBuiltAndBounded)
     engine.RequestRepair(L"{CODE}", L"vomus", L"", L"", L"");
     EXPECT_EQ(engine.Request().properties, L" REINSTALLMODE=\"vomus\"");
     EXPECT_EQ(EscapeLogPath(L""), L"");
+
+    // Values are quoted, quotes inside them doubled.
+    const struct
+    {
+        const wchar_t* value;
+        const wchar_t* quoted;
+    } values[] = {{L"C:\\Target", L"\"C:\\Target\""},
+                  {L"C:\\My Patches\\a.msp;C:\\b.msp", L"\"C:\\My Patches\\a.msp;C:\\b.msp\""},
+                  {L"say \"hi\"", L"\"say \"\"hi\"\"\""},
+                  {L"", L"\"\""}};
+    for (const auto& v : values)
+        EXPECT_EQ(QuotePropertyValue(v.value), v.quoted) << v.value;
+
+    // Program packages: msiexec from the system folder, never by name.
+    const struct
+    {
+        bool msi;
+        const wchar_t* folder;
+        const wchar_t* options;
+        const wchar_t* commandLine;
+    } programs[] = {
+        {false, L"C:\\Windows\\system32", L"", L"\"C:\\Cache\\p.exe\""},
+        {false, L"C:\\Windows\\system32", L"/quiet", L"\"C:\\Cache\\p.exe\" /quiet"},
+        {true, L"C:\\Windows\\system32", L"", L"\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Cache\\p.exe\""},
+        {true, L"C:\\Windows\\system32\\", L"/qn", L"\"C:\\Windows\\system32\\msiexec.exe\" /i \"C:\\Cache\\p.exe\" /qn"},
+    };
+    for (const auto& p : programs)
+        EXPECT_EQ(ProgramCommandLine(L"C:\\Cache\\p.exe", p.msi, p.folder, p.options), p.commandLine) << p.options;
+    engine.RequestInstall(L"C:\\p.msi", L"C:\\A \"B\"", L"", L"", L"", L"", L"");
+    EXPECT_EQ(engine.Request().properties, L" INSTALLDIR=\"C:\\A \"\"B\"\"\"");
 }
