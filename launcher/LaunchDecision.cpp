@@ -133,3 +133,10 @@ int RunLauncher(ILauncherSystem& system)
     system.ReleaseInstallerMutex();
     return 0;
 }
+
+bool MutexShowsASetup(bool created, unsigned long lastError)
+{
+    if (!created)
+        return lastError == ERROR_ACCESS_DENIED;
+    return lastError == ERROR_ALREADY_EXISTS;
+}

@@ -39,5 +39,10 @@ constexpr wchar_t NoInstallerPath[] = L"Installer path is not defined";
 constexpr wchar_t ProductNotFound[] = L"Cannot find the Varda Orbilink executable";
 } // namespace LauncherMessage
 
+// Whether a setup runs, from the attempt to create its mutex: one that
+// exists already, or one this user may not open (an elevated setup's), says
+// it does.
+bool MutexShowsASetup(bool created, unsigned long lastError);
+
 // One run of the decision. The exit code is always 0.
 int RunLauncher(ILauncherSystem& system);

@@ -17,6 +17,7 @@ constexpr UINT kProductClassResource = 111;
 constexpr wchar_t kInstallerMutex[] = L"VardaOrbilinkInstaller";
 constexpr UINT kShowYourself = WM_USER + 1;
 constexpr DWORD kBufferLength = 260;
+constexpr UINT kProductAnswerTimeoutMs = 5000;
 
 class CWindowsSystem : public ILauncherSystem
 {
@@ -39,14 +40,17 @@ public:
     void ActivateProductWindow(const std::wstring& className) override
     {
         HWND window = ::FindWindowW(className.c_str(), nullptr);
+        // A product that does not answer (hung) must not hang the launcher.
+        DWORD_PTR answer = 0;
         if (::IsWindow(window))
-            ::SendMessageW(window, kShowYourself, 1, WM_LBUTTONUP);
+            ::SendMessageTimeoutW(window, kShowYourself, 1, WM_LBUTTONUP, SMTO_ABORTIFHUNG | SMTO_BLOCK,
+                                  kProductAnswerTimeoutMs, &answer);
     }
 
     bool IsInstallerRunning() override
     {
         m_mutex = ::CreateMutexW(nullptr, TRUE, kInstallerMutex);
-        if (::GetLastError() == ERROR_ALREADY_EXISTS)
+        if (MutexShowsASetup(m_mutex != nullptr, ::GetLastError()))
         {
             ReleaseInstallerMutex();
             return true;

@@ -1,3 +1,5 @@
+#include "launcher/LauncherPlatform.h"
+
 #include "launcher/IniFile.h"
 #include "launcher/LaunchDecision.h"
 #include "launcher/Versions.h"
@@ -240,4 +242,21 @@ TEST(LaunchDecision, Outcomes)
     CFakeSystem current;
     RunLauncher(current);
     EXPECT_EQ(current.folder, L"C:\\Program Files\\Varda\\Orbilink\\") << "the product starts in its own folder";
+}
+
+TEST(LaunchDecision, TheSetupsMutexTellsWhetherOneRuns)
+{
+    const struct
+    {
+        bool created;
+        unsigned long error;
+        bool running;
+    } cases[] = {
+        {true, ERROR_SUCCESS, false},        // made here: no setup
+        {true, ERROR_ALREADY_EXISTS, true},  // opened: a setup holds it
+        {false, ERROR_ACCESS_DENIED, true},  // an elevated setup's, closed to this user
+        {false, ERROR_INVALID_HANDLE, false} // a name taken by another kind of object: no setup
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MutexShowsASetup(c.created, c.error), c.running) << c.created << " " << c.error;
 }
