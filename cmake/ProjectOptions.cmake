@@ -17,4 +17,8 @@ function(add_windows_program name kind)
   else()
     target_link_options(${name} PRIVATE -mconsole)
   endif()
+  # A 32-bit program gets the whole 4 GiB address space on 64-bit Windows.
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    target_link_options(${name} PRIVATE -Wl,--large-address-aware)
+  endif()
 endfunction()
