@@ -1,5 +1,6 @@
-"""What the built program files declare in their headers, for both builds:
-the 32-bit release build is large-address-aware."""
+"""What the built program files declare, for both builds: the 32-bit
+release build is large-address-aware, and each program carries its
+manifest (the execution level it asks for, common controls 6, DPI)."""
 import struct
 
 import pytest
@@ -29,3 +30,14 @@ def test_programs_are_large_address_aware(flavour, program):
     machine, characteristics = file_header(path)
     assert machine == MACHINES[flavour]
     assert characteristics & IMAGE_FILE_LARGE_ADDRESS_AWARE, f"{program} ({flavour}) is not large-address-aware"
+
+
+@pytest.mark.parametrize("flavour", ["x86", "x64"])
+@pytest.mark.parametrize("program, level", [("app/Installer.exe", "highestAvailable"),
+                                            ("launcher/launcher.exe", "asInvoker")])
+def test_programs_carry_their_manifest(flavour, program, level):
+    data = (ROOT / "build" / flavour / program).read_bytes()
+    # The manifest resource is stored as its UTF-8 text.
+    assert f'<requestedExecutionLevel level="{level}" uiAccess="false"/>'.encode() in data
+    assert b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' in data
+    assert b"<dpiAware" in data
