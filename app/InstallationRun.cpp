@@ -32,6 +32,14 @@ std::wstring SystemErrorText(DWORD code, LANGID language)
     return message;
 }
 
+// The running setup program's path.
+std::wstring RunningProgram()
+{
+    wchar_t program[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    return program;
+}
+
 std::wstring ProgramOf(const CCustomAction& action) { return action.command.substr(0, action.command.find(L' ')); }
 } // namespace
 
@@ -200,12 +208,10 @@ void CInstallerApp::ShowFailure(int code)
 
 bool CInstallerApp::CopySelf(std::wstring& folder, std::wstring& name, bool overwrite)
 {
-    wchar_t program[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    const std::wstring path(program);
+    const std::wstring path = RunningProgram();
     m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
     const std::wstring cache = GetInstallationCacheFolder();
-    if (cache.empty() || !::CopyFileW(program, (cache + m_installerFileName).c_str(), overwrite ? FALSE : TRUE))
+    if (cache.empty() || !::CopyFileW(path.c_str(), (cache + m_installerFileName).c_str(), overwrite ? FALSE : TRUE))
         return false;
     folder = cache;
     name = m_installerFileName;
@@ -436,9 +442,7 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     }
     if (m_installerFileName.empty())
     {
-        wchar_t program[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-        const std::wstring path(program);
+        const std::wstring path = RunningProgram();
         m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
     }
     const std::wstring cache = GetInstallationCacheFolder();

@@ -67,24 +67,18 @@ def main():
     only = set(sys.argv[2:])
     shots = []
     pid_file = out / "preview.pid"
-    for scene, language, box in SCENES:
-        name = f"{scene}-{language}"
-        if only and name not in only:
-            continue
-        raw = out / f"{name}-screen.png"
-        shots.append((raw, out / f"{name}.png", box))
-        wine_shell(f"(wine '{PREVIEW}' '{SETUP}' {language} {scene} & echo $! > '{pid_file}'; sleep 4; "
-                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
-                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
     payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
-    for scene, language, box in CONTROL_SCENES:
+    scenes = [(scene, language, box, f"'{PREVIEW}' '{SETUP}' {language} {scene}")
+              for scene, language, box in SCENES]
+    scenes += [(scene, language, box, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}")
+               for scene, language, box in CONTROL_SCENES]
+    for scene, language, box, program in scenes:
         name = f"{scene}-{language}"
         if only and name not in only:
             continue
         raw = out / f"{name}-screen.png"
         shots.append((raw, out / f"{name}.png", box))
-        wine_shell(f"(wine '{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language} & "
-                   f"echo $! > '{pid_file}'; sleep 4; "
+        wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep 4; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
                    f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
     pid_file.unlink(missing_ok=True)

@@ -153,6 +153,13 @@ def test_the_cancel_look_tells_enabled_from_disabled():
         assert cancel_enabled(image) == enabled, icon
 
 
+def finished_and_installed(wizard, page, shot):
+    """The install goes on to its end: exit code 0, everything installed."""
+    assert finish_install(wizard, page, shot) == 0
+    assert_sample_installed()
+    assert CONNECT_MARKER.exists(), "the program package ran"
+
+
 def test_no_to_the_cancel_question_leaves_cancel_offered(clean):
     wizard, page = slow_install()
     try:
@@ -167,13 +174,10 @@ def test_no_to_the_cancel_question_leaves_cancel_offered(clean):
         again = wizard.wait_for(ALERT_WIDTH, seconds=5)
         wizard.answer(again, ALERT_NO)
         assert wizard.gone(ALERT_WIDTH, seconds=10)
-        code = finish_install(wizard, page, "endings-keep-3-progress")
+        finished_and_installed(wizard, page, "endings-keep-3-progress")
     finally:
         wizard.close()
         stop("Orbilink.exe", "ConnectSetup.exe")
-    assert code == 0
-    assert_sample_installed()
-    assert CONNECT_MARKER.exists(), "the program package ran"
 
 
 def test_enter_on_the_cancel_question_keeps_installing(clean):
@@ -184,13 +188,10 @@ def test_enter_on_the_cancel_question_keeps_installing(clean):
         wizard.shot("endings-enter-1-question", question)
         xdotool("key", "Return")
         assert wizard.gone(ALERT_WIDTH, seconds=10), "Enter answers the question"
-        code = finish_install(wizard, page, "endings-enter-2-progress")
+        finished_and_installed(wizard, page, "endings-enter-2-progress")
     finally:
         wizard.close()
         stop("Orbilink.exe", "ConnectSetup.exe")
-    assert code == 0
-    assert_sample_installed()
-    assert CONNECT_MARKER.exists(), "the program package ran"
 
 
 # --- Minimised -----------------------------------------------------------------------------
