@@ -14,8 +14,10 @@ namespace
 {
 constexpr int kAcceleratorTable = 134;
 
-// Programs of this setup load system libraries only from the system folder,
-// never from beside a downloaded setup file.
+// From here on libraries load only from the system folder, never from beside
+// a downloaded setup file. The program imports at load time only libraries
+// Windows always takes from the system folder; the others (the Windows
+// Installer, common controls) are bound on first use, which is after this.
 void RestrictLibrarySearch()
 {
     using SetDirectories = BOOL(WINAPI*)(DWORD);

@@ -139,10 +139,23 @@ private:
     HINSTANCE m_instance;
     HANDLE m_mutex = nullptr;
 };
+// The Windows Installer library is bound on its first call; by then it can
+// only come from the system folder, never from beside the launcher on the
+// medium or in a download folder.
+void RestrictLibrarySearch()
+{
+    using SetDirectories = BOOL(WINAPI*)(DWORD);
+    const auto setDefaultDllDirectories = reinterpret_cast<SetDirectories>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefaultDllDirectories)
+        setDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+    ::SetDllDirectoryW(L"");
+}
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    RestrictLibrarySearch();
     CWindowsSystem system(instance);
     RunLauncher(system);
     return 0;
