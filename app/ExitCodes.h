@@ -13,5 +13,6 @@ constexpr int NotAdministrator = 5;         // administrator rights are missing
 constexpr int NewerVersionInstalled = 1638; // a newer version of the product is installed
 constexpr int NothingToDo = 1605;           // no main package, or no page to show
 constexpr int UnpackFailed = 1603;          // unpack-only mode could not write the payload
+constexpr int CacheFolderRefused = 1603;    // the installation cache folder cannot be made safe
 constexpr int Blocked = 1603;               // a silent install was refused: incompatible software
 } // namespace ExitCode

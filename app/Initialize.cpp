@@ -26,6 +26,11 @@ constexpr wchar_t kInitializationFailed[] = L"Initializing failed. Cannot procee
 constexpr long kTextApplicationName = 40000;
 constexpr long kTextNotAdministrator = 40608;
 constexpr long kTextNewerInstalled = 40610;
+constexpr long kTextCacheFolderRefused = 40614;
+// For language files older than that text.
+constexpr wchar_t kCacheFolderRefused[] =
+    L"Setup cannot use the folder %s: it is a link, or it belongs to another account. "
+    L"Remove the folder, then run Setup again.";
 constexpr long kTextLanguageQuestion = 40800;
 // Run-mode bits.
 constexpr int kMaintenanceBits = 4 | 8 | 16;
@@ -218,6 +223,8 @@ bool CInstallerApp::PrepareRun()
         CloseWizard();
         return false;
     }
+    if (!SecureCacheFolder())
+        return false;
     if (!(m_runMode & kMaintenanceBits) && !(m_runMode & RunMode::Install))
     {
         if ((m_runMode & RunMode::NewerInstalled) && !m_engine->UpdateAvailable(m_configuration.get()))
@@ -241,6 +248,26 @@ bool CInstallerApp::PrepareRun()
     // cache; otherwise with the run).
     ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
     return true;
+}
+
+// The product's cache folder comes into being only here, in a run with
+// administrator rights: later maintenance runs start programs from it with
+// those rights, so a folder somebody else made or linked elsewhere is refused.
+bool CInstallerApp::SecureCacheFolder()
+{
+    CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
+    std::wstring refused;
+    const ProtectedFolder::Result secured =
+        main ? WorkingFolders::SecureCacheFolder(main->productCode, refused) : ProtectedFolder::Result::Failed;
+    if (secured == ProtectedFolder::Result::Ready && m_configuration->UseCacheFolder(GetInstallationCacheFolder()))
+        return true;
+    std::wstring format;
+    if (m_resources->GetText(kTextCacheFolderRefused, format) != ResourceResult::Success)
+        format = kCacheFolderRefused;
+    ShowAlert(FormatWithArgument(format, refused.empty() ? GetInstallationCacheFolder() : refused), MB_OK);
+    m_exitCode = ExitCode::CacheFolderRefused;
+    CloseWizard();
+    return false;
 }
 
 void CInstallerApp::StartCacheCopies()

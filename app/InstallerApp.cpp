@@ -5,7 +5,6 @@
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "payload/EntryPath.h"
-#include "payload/FileOps.h"
 #include "ui/AlertDialog.h"
 #include "ui/InstallerPage.h"
 
@@ -218,7 +217,5 @@ std::wstring CInstallerApp::GetInstallationCacheFolder() const
     CPackage* main = nullptr;
     if (!m_configuration || !m_configuration->GetPackage(m_configuration->GetMainPackageIndex(), main))
         return std::wstring();
-    const std::wstring folder = GetCacheRoot() + main->productCode + L"\\";
-    FileOps::CreateFolderTree(folder);
-    return folder;
+    return GetCacheRoot() + main->productCode + L"\\";
 }

@@ -77,6 +77,7 @@ public:
     // command line, detection, run mode, language, resources, silent mode,
     // administrator check. False when the setup must end (already closing).
     bool PrepareRun();
+    bool SecureCacheFolder();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

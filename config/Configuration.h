@@ -107,7 +107,11 @@ public:
     bool MergeConfiguration(const std::wstring& path);
     // Reads the payload's configuration, merges the MERGE file and chooses
     // the product's cache folder under `folder` (given back in `folder`).
+    // Nothing is written: the cache folder is made safe first.
     bool PrepareWorkingLayout(std::wstring& folder);
+    // Writes from now on into `folder`, the product's cache folder, which
+    // exists and only administrators may change; creates its layout.
+    bool UseCacheFolder(const std::wstring& folder);
     // Writes the configuration (merged, with the internal settings of an
     // unpacked setup) into the cache folder. Apart from PrepareWorkingLayout
     // so that an installed product's cache changes only when a run that

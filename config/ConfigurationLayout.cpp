@@ -142,19 +142,20 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
     if (!GetPackage(GetMainPackageIndex(), main) || main->kind != PackageKind::Main)
         return false;
     folder = EntryPath::WithTrailingBackslash(folder) + main->productCode + L"\\";
-    FileOps::CreateFolderTree(folder);
-    // Later maintenance runs start programs from here with administrator
-    // rights: only administrators may change what it holds.
-    FileOps::RestrictToAdministrators(folder);
+    m_layoutMerged = merged;
+    return true;
+}
+
+bool CConfiguration::UseCacheFolder(const std::wstring& folder)
+{
     m_extractor.SetDestination(folder);
+    bool created = true;
     if (m_extractor.IsArchiveOpen())
     {
         for (const wchar_t* sub : kCacheFolders)
-            FileOps::CreateFolderTree(folder + sub);
+            created = FileOps::CreateFolderTree(folder + sub) && created;
     }
-
-    m_layoutMerged = merged;
-    return true;
+    return created;
 }
 
 bool CConfiguration::WriteCachedConfiguration()

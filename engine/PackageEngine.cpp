@@ -2,6 +2,7 @@
 
 #include "app/AppMessages.h"
 #include "engine/InstallerError.h"
+#include "payload/ProtectedFolder.h"
 
 #include <msi.h>
 
@@ -164,7 +165,7 @@ bool CPackageEngine::RequestInstall(const std::wstring& packagePath, const std::
     AppendProperty(L"Transforms", transforms);
     AppendProperty(L"INSTALLEREXEDIR", cacheFolder);
     AppendProperty(L"INSTALLEREXE", installerFileName);
-    m_request.logPath = EscapeLogPath(logPath);
+    m_request.logPath = PrepareLog(logPath);
     ::SetEvent(m_events[InstallEvent].Get());
     return true;
 }
@@ -180,7 +181,7 @@ bool CPackageEngine::RequestRepair(const std::wstring& productCode, const std::w
         AppendProperty(L"REINSTALLMODE", reinstallMode);
     AppendProperty(L"INSTALLEREXEDIR", cacheFolder);
     AppendProperty(L"INSTALLEREXE", installerFileName);
-    m_request.logPath = EscapeLogPath(logPath);
+    m_request.logPath = PrepareLog(logPath);
     ::SetEvent(m_events[RepairEvent].Get());
     return true;
 }
@@ -189,7 +190,7 @@ bool CPackageEngine::RequestUninstall(const std::wstring& productCode, const std
 {
     ClearCancel();
     m_request.productCode = Bounded(productCode, kProductCodeSize);
-    m_request.logPath = EscapeLogPath(logPath);
+    m_request.logPath = PrepareLog(logPath);
     ::SetEvent(m_events[UninstallEvent].Get());
     return true;
 }
@@ -203,7 +204,9 @@ bool CPackageEngine::RequestProcess(const std::wstring& displayName, const std::
     m_request.packagePath = Bounded(displayName, kPathSize);
     m_request.properties = Bounded(commandLine, kPropertiesSize);
     m_request.windowTitle = Bounded(windowTitle, kPathSize);
-    m_request.programLogPath = logPath;
+    // Kept or started anew as the Windows Installer logs are (PrepareLog).
+    m_request.programLogPath =
+        logPath.empty() || !ProtectedFolder::MakePrivateFile(logPath, !m_request.logAppend) ? std::wstring() : logPath;
     m_request.timeoutMs = timeoutMs;
     ::SetEvent(m_events[ProcessEvent].Get());
     return true;
@@ -235,12 +238,25 @@ void CPackageEngine::RunThread()
     }
 }
 
+// A package log holds every property value of the run (keys, passwords):
+// it is made readable by administrators only before the Windows Installer
+// writes to it, emptied here unless logs are kept appending, and the
+// Windows Installer appends to it, so that it stays the file made here
+// rather than one it creates anew. A log that cannot be made private is not
+// written.
+std::wstring CPackageEngine::PrepareLog(const std::wstring& path) const
+{
+    if (path.empty() || !ProtectedFolder::MakePrivateFile(path, !m_request.logAppend))
+        return std::wstring();
+    return EscapeLogPath(path);
+}
+
 void CPackageEngine::EnableLog()
 {
     if (m_request.logPath.empty())
         ::MsiEnableLogW(0, nullptr, 0);
     else
-        ::MsiEnableLogW(m_request.logMode, m_request.logPath.c_str(), m_request.logAppend ? INSTALLLOGATTRIBUTES_APPEND : 0);
+        ::MsiEnableLogW(m_request.logMode, m_request.logPath.c_str(), INSTALLLOGATTRIBUTES_APPEND);
 }
 
 bool CPackageEngine::Post(UINT message, WPARAM wParam, LPARAM lParam) const

@@ -147,6 +147,7 @@ private:
     void RunUninstall();
     void RunProcess();
     void LogProgramExit(const std::wstring& outcome) const;
+    std::wstring PrepareLog(const std::wstring& path) const;
     void EnableLog();
     void PostResult(UINT doneMessage, UINT failedMessage, UINT result);
     bool Post(UINT message, WPARAM wParam, LPARAM lParam) const;

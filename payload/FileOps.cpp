@@ -6,8 +6,6 @@
 #include "payload/EntryPath.h"
 #include "payload/PayloadResult.h"
 
-#include <aclapi.h>
-#include <sddl.h>
 
 #include <algorithm>
 
@@ -61,26 +59,6 @@ bool CreateFolderTree(const std::wstring& path)
     if (parent.empty() || parent.size() >= folder.size() || !CreateFolderTree(parent))
         return false;
     return ::CreateDirectoryW(folder.c_str(), nullptr) || IsFolder(folder);
-}
-
-bool RestrictToAdministrators(const std::wstring& folder)
-{
-    // Protected (not inherited): system and administrators full control,
-    // users read and execute; inherited by files and sub-folders.
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)",
-                                                               SDDL_REVISION_1, &descriptor, nullptr))
-        return false;
-    BOOL present = FALSE;
-    BOOL defaulted = FALSE;
-    PACL dacl = nullptr;
-    bool applied = false;
-    if (::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted) && present)
-        applied = ::SetNamedSecurityInfoW(const_cast<wchar_t*>(folder.c_str()), SE_FILE_OBJECT,
-                                          DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                          nullptr, dacl, nullptr) == ERROR_SUCCESS;
-    ::LocalFree(descriptor);
-    return applied;
 }
 
 int WriteNewFile(const std::wstring& path, const std::uint8_t* data, std::size_t size,

@@ -18,11 +18,6 @@ void SetReadOnly(const std::wstring& path);
 // Creates the folder with all missing parents; true when it exists afterwards.
 bool CreateFolderTree(const std::wstring& path);
 
-// Lets only administrators and the system change the folder and what it
-// holds (everyone may read and run): for folders whose programs are later
-// started with administrator rights. True when the access list was set.
-bool RestrictToAdministrators(const std::wstring& folder);
-
 // Creates the file anew (others may write) and writes `size` bytes:
 // Success, WriteFailed, PathNotFound when its folder is missing, OtherFailure
 // for other creation failures. A set `cancel` flag stops between chunks with

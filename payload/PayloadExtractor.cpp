@@ -79,7 +79,6 @@ int CPayloadExtractor::OpenPayloadFrom(const std::wstring& programPath, HWND not
 void CPayloadExtractor::SetDestination(const std::wstring& folder)
 {
     m_destination = EntryPath::WithTrailingBackslash(folder);
-    FileOps::CreateFolderTree(m_destination);
     m_workingInPlace = !m_setupFolder.empty() &&
                        ::CompareStringOrdinal(m_setupFolder.c_str(), -1, m_destination.c_str(), -1,
                                               TRUE) == CSTR_EQUAL;
@@ -88,7 +87,6 @@ void CPayloadExtractor::SetDestination(const std::wstring& folder)
 void CPayloadExtractor::SetWorkingFolder(const std::wstring& folder)
 {
     m_workingFolder = EntryPath::WithTrailingBackslash(folder);
-    FileOps::CreateFolderTree(m_workingFolder);
     const std::wstring base = m_workingFolder.substr(0, m_workingFolder.size() - 1);
     m_workingInPlace = !base.empty() && m_setupFolder.size() >= base.size() &&
                        ::CompareStringOrdinal(m_setupFolder.c_str(), static_cast<int>(base.size()),
@@ -327,6 +325,8 @@ int CPayloadExtractor::ExtractAll()
         return PayloadResult::NoArchive;
     if (m_destination.empty())
         return PayloadResult::NoDestination;
+    if (!FileOps::CreateFolderTree(m_destination))
+        return PayloadResult::PathNotFound;
     try
     {
         std::lock_guard<std::mutex> guard(m_image->Lock());

@@ -56,6 +56,8 @@ public:
     // The same for another program file (tests, tools).
     int OpenPayloadFrom(const std::wstring& programPath, HWND notifyWindow);
 
+    // Where files are written, and the folder the product caches lie in.
+    // Neither is created here: writing creates what it needs.
     void SetDestination(const std::wstring& folder);
     void SetWorkingFolder(const std::wstring& folder);
     void SetInstallSource(const std::wstring& folder);

@@ -17,6 +17,7 @@ namespace
 const wchar_t* const kInstallerFolders[] = {L"Installer\\Graphic\\", L"Installer\\Language\\", L"Installer\\Eula\\",
                                             L"Installer\\CommonCustomActions\\"};
 const wchar_t kTempProbeFile[] = L"i_B914A2E8_22C5_4aa0_B3AB-CA72AAEAE6BE.tmp";
+const wchar_t kCacheFolderName[] = L"Installations\\";
 const wchar_t kFallbackTemp[] = L"%USERPROFILE%\\Local Settings\\Temp";
 
 std::wstring Join(const std::wstring& folder, const std::wstring& part)
@@ -47,15 +48,32 @@ bool IsFile(const std::wstring& path)
 
 namespace WorkingFolders
 {
-std::wstring CacheRoot()
+std::wstring CommonDataFolder()
 {
     wchar_t data[MAX_PATH] = {};
     if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, data)) &&
         FAILED(::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_DEFAULT, data)))
         return std::wstring();
-    const std::wstring root = Join(data, L"Installations\\");
-    ::CreateDirectoryW(root.c_str(), nullptr);
-    return root;
+    return EntryPath::WithTrailingBackslash(data);
+}
+
+std::wstring CacheRoot()
+{
+    const std::wstring data = CommonDataFolder();
+    return data.empty() ? data : data + kCacheFolderName;
+}
+
+ProtectedFolder::Result SecureCacheFolder(const std::wstring& productCode, std::wstring& refused)
+{
+    const std::wstring data = CommonDataFolder();
+    if (data.empty() || productCode.find_first_of(L"\\/") != std::wstring::npos ||
+        !EntryPath::IsContained(productCode))
+    {
+        refused = CacheRoot() + productCode;
+        return ProtectedFolder::Result::Failed;
+    }
+    return ProtectedFolder::EnsurePath(data, kCacheFolderName + productCode + L"\\", ProtectedFolder::kCacheDescriptor,
+                                       refused);
 }
 
 std::wstring PackagePath(const std::wstring& root, const std::wstring& packageDirectory)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Platform.h"
+#include "payload/ProtectedFolder.h"
 
 #include <memory>
 #include <string>
@@ -14,8 +15,15 @@ class CPayloadExtractor;
 
 namespace WorkingFolders
 {
-// The common application data folder plus "\Installations\", created.
+// The common application data folder ("" when Windows names none).
+std::wstring CommonDataFolder();
+// CommonDataFolder() plus "Installations\": where the product caches lie.
+// Nothing is created: see SecureCacheFolder.
 std::wstring CacheRoot();
+// Makes Installations\ and the product's folder in it folders only the
+// administrators may change (created when missing). Meant for elevated runs
+// only. Ready, or why the folder named in `refused` cannot be used.
+ProtectedFolder::Result SecureCacheFolder(const std::wstring& productCode, std::wstring& refused);
 
 // Paths inside a package folder under `root`, each ending in "\".
 std::wstring PackagePath(const std::wstring& root, const std::wstring& packageDirectory);

@@ -139,7 +139,9 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
             return ResourceResult::NotLoaded;
     }
     std::wstring path = ProgramFolder() + relative;
-    if (!IsFile(path) && m_extractor)
+    // The cache copy, once there is a cache folder (never a path relative to
+    // the current folder).
+    if (!IsFile(path) && m_extractor && !m_extractor->GetDestination().empty())
         path = m_extractor->GetDestination() + relative;
     if (!loaded->LoadFromFile(path))
         return ResourceResult::NotLoaded;

@@ -16,11 +16,13 @@ public:
     // The popups' fixed width and the height of their caption band.
     static constexpr int kWidth = 350;
     static constexpr int kCaptionBand = 33;
-    // How a popup's message is measured and drawn: wrapped at words, and an
-    // "&" in it (a product name, a path) shown as it is. No alignment flag:
+    // How a popup's message is measured and drawn: wrapped at words, a word
+    // wider than a line (a folder's path) broken where the line ends rather
+    // than cut off, and an "&" in it (a product name, a path) shown as it
+    // is. No alignment flag:
     // in a right-to-left language the popup's mirrored layout already puts
     // the lines against the right edge, as on the pages.
-    static constexpr UINT kTextFormat = DT_WORDBREAK | DT_NOPREFIX;
+    static constexpr UINT kTextFormat = DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX;
 
     // Registers a popup class (routed to its object, window-coloured);
     // registering it again changes nothing.

@@ -68,6 +68,9 @@ TEST_F(WorkingLayoutTest, AMergedConfigurationIsWrittenWholeIntoTheCache)
     std::wstring folder = Base();
     ASSERT_TRUE(config.PrepareWorkingLayout(folder));
     EXPECT_EQ(folder, Cache());
+    EXPECT_FALSE(Exists(Base())) << "choosing the cache folder writes nothing";
+    EXPECT_TRUE(extractor.GetDestination().empty());
+    ASSERT_TRUE(config.UseCacheFolder(folder));
     EXPECT_EQ(extractor.GetDestination(), Cache());
     for (const wchar_t* sub : {L"Packages", L"Installer\\Graphic", L"Installer\\Language", L"Installer\\Eula",
                                L"Installer\\CommonCustomActions"})
@@ -101,6 +104,7 @@ TEST_F(WorkingLayoutTest, WithoutMergeTheCacheHoldsThePayloadCopy)
     EXPECT_FALSE(config.HasMergeFile()) << "a missing merge file is ignored";
     std::wstring folder = Base();
     ASSERT_TRUE(config.PrepareWorkingLayout(folder));
+    ASSERT_TRUE(config.UseCacheFolder(folder));
     ASSERT_TRUE(config.WriteCachedConfiguration());
     const std::wstring cached = Cache() + L"Installer\\Configuration.icf";
     EXPECT_EQ(ReadBytes(cached), Bytes(kPayloadConfiguration));
@@ -117,6 +121,7 @@ TEST_F(WorkingLayoutTest, AnUnpackedSetupRemembersWhereItsFilesAre)
     extractor.SetWorkingFolder(Base());
     std::wstring folder = Base();
     ASSERT_TRUE(config.PrepareWorkingLayout(folder));
+    ASSERT_TRUE(config.UseCacheFolder(folder));
     EXPECT_FALSE(Exists(Cache() + L"Installer\\Graphic")) << "folders for unpacking only with a payload";
     ASSERT_TRUE(config.WriteCachedConfiguration());
 

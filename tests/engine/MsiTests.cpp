@@ -164,14 +164,17 @@ TEST(EngineRequests, PropertiesAreBuiltAndBounded)
     CPackageEngine engine(nullptr, false);
     EXPECT_FALSE(engine.RequestInstall(L"", L"C:\\x", L"", L"", L"A=1", L"", L""));
     EXPECT_TRUE(engine.Request().properties.empty());
-    engine.RequestInstall(L"C:\\p.msi", L"C:\\Target", L"C:\\Cache\\", L"Setup.exe", L"ALLUSERS=1", L"1031.mst",
-                          L"C:\\Logs\\p.log");
+    TestFiles::CTempFolder logs;
+    const std::wstring log = logs / L"p.log";
+    engine.RequestInstall(L"C:\\p.msi", L"C:\\Target", L"C:\\Cache\\", L"Setup.exe", L"ALLUSERS=1", L"1031.mst", log);
     EXPECT_EQ(engine.Request().properties, L"ALLUSERS=1 INSTALLDIR=\"C:\\Target\" Transforms=\"1031.mst\" "
                                            L"INSTALLEREXEDIR=\"C:\\Cache\\\" INSTALLEREXE=\"Setup.exe\"");
-    EXPECT_EQ(engine.Request().logPath, L"C:\\\\Logs\\\\p.log");
-    engine.RequestInstall(L"C:\\p.msi", L"", L"", L"", std::wstring(6000, L'A'), L"", std::wstring(300, L'\\'));
+    EXPECT_EQ(engine.Request().logPath, EscapeLogPath(log));
+    EXPECT_TRUE(TestFiles::Exists(log)) << "the log is made (private) before the package runs";
+    engine.RequestInstall(L"C:\\p.msi", L"", L"", L"", std::wstring(6000, L'A'), L"", logs / L"missing\\p.log");
     EXPECT_EQ(engine.Request().properties.size(), 4999u);
-    EXPECT_EQ(engine.Request().logPath.size(), 258u) << "doubled backslashes stop before 260";
+    EXPECT_TRUE(engine.Request().logPath.empty()) << "a log that cannot be made private is not written";
+    EXPECT_EQ(EscapeLogPath(std::wstring(300, L'\\')).size(), 258u) << "doubled backslashes stop before 260";
     engine.RequestRepair(L"{CODE}", L"vomus", L"", L"", L"");
     EXPECT_EQ(engine.Request().properties, L" REINSTALLMODE=\"vomus\"");
     EXPECT_EQ(EscapeLogPath(L""), L"");

@@ -40,6 +40,7 @@ TEST_F(ProcessRunnerTest, TheExitCodeSaysWhetherARestartIsRequiredAndIsLogged)
     TestFiles::CTempFolder folder;
     const std::wstring log = folder / L"programs.log";
     TestFiles::WriteBytes(log, "earlier line\r\n");
+    engine.SetLogSettings(true, 0); // logs kept appending across runs
     // The display name is not plain ASCII: the log is UTF-8.
     const std::wstring name = L"Werkzeug \u00e4";
     std::string expected = "earlier line\r\n";
@@ -66,6 +67,14 @@ TEST_F(ProcessRunnerTest, TheExitCodeSaysWhetherARestartIsRequiredAndIsLogged)
                         Narrow(commandLine) + "\r\n";
     }
     EXPECT_EQ(TestFiles::ReadBytes(log), expected);
+
+    // Otherwise each run starts the log anew, as the Windows Installer's logs.
+    engine.SetLogSettings(false, 0);
+    outcome = EngineOutcome();
+    ASSERT_TRUE(engine.RequestProcess(name, Child(L"exit 0"), 20000, L"", log));
+    ASSERT_TRUE(WaitForResult(sink.Handle(), kProgramResults, 20000, outcome));
+    EXPECT_EQ(TestFiles::ReadBytes(log),
+              "\"Werkzeug \xC3\xA4\" ended with exit code 0: " + Narrow(Child(L"exit 0")) + "\r\n");
 }
 
 TEST_F(ProcessRunnerTest, AProgramThatOutlivesItsTimeOutIsOverdue)

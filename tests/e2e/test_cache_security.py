@@ -1,0 +1,92 @@
+"""The installation cache as somebody without administrator rights would
+attack it: elevated maintenance runs start programs from it, so nobody else
+may make it first or point it elsewhere, and its logs hold every property
+value passed. Wine keeps no access lists: a list written when a file or
+folder is created shows in its Unix mode, where "others" get nothing; the
+owner Wine reports for a folder of another Unix user is not this account."""
+import os
+import shutil
+import stat
+
+import pytest
+
+from conftest import windows
+from wizard_driver import CACHE, PRODUCTS, finish, installed_versions, remove_all
+
+ROOT_FOLDER = CACHE.parent  # ProgramData\Installations
+MAIN = PRODUCTS["Orbilink"]
+
+
+def others_may_read(path):
+    return bool(stat.S_IMODE(os.lstat(path).st_mode) & 0o007)
+
+
+def clear_cache_root():
+    if ROOT_FOLDER.is_symlink():
+        ROOT_FOLDER.unlink()
+    shutil.rmtree(ROOT_FOLDER, ignore_errors=True)
+
+
+@pytest.fixture
+def fresh():
+    remove_all()
+    if CACHE.is_symlink():
+        CACHE.unlink()
+    clear_cache_root()
+    yield
+    if CACHE.is_symlink():
+        CACHE.unlink()
+    remove_all()
+
+
+def test_only_an_install_makes_the_cache_and_its_logs_are_private(fresh, tmp_path):
+    code, seconds = finish(f'/UNPACK="{windows(tmp_path)}\\OUT" /SILENT="1"', seconds=60)
+    assert code == 0, f"unpacking ended with {code} after {seconds:.1f} s"
+    assert not ROOT_FOLDER.exists(), "unpacking created the installation cache"
+
+    for run in ('/SILENT="1"', '/SILENT="1" /FORCEREPAIR'):
+        code, seconds = finish(run, seconds=120)
+        assert code == 0, f"{run} ended with {code} after {seconds:.1f} s"
+        if run == '/SILENT="1"':
+            # Made by this run. (An access list set again on an existing
+            # folder reaches Wine's Unix mode differently: not checked.)
+            assert not others_may_read(ROOT_FOLDER) and not others_may_read(CACHE)
+        # Package logs are made anew by every run.
+        logs = sorted(CACHE.glob("*.log"))
+        assert [log.name for log in logs] == ["Connect.log", "Dialer.log", "Driver.log", "Orbilink.log"]
+        assert [log.name for log in logs if others_may_read(log)] == [], f"after {run}"
+        assert (CACHE / "Orbilink.log").stat().st_size > 0, "the Windows Installer wrote no log"
+
+
+@pytest.mark.skipif(os.geteuid() != 0, reason="giving a folder to another Unix user needs root")
+@pytest.mark.parametrize("taken", ["product folder", "Installations"])
+def test_a_cache_folder_another_account_made_first_is_refused(fresh, taken):
+    folder = CACHE if taken == "product folder" else ROOT_FOLDER
+    folder.mkdir(parents=True)
+    planted = folder / "Setup.exe"
+    planted.write_bytes(b"MZ planted")
+    for path in (folder, planted):
+        os.chown(path, 1234, 1234)
+
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    assert code == 1603, f"ended with {code} after {seconds:.1f} s"
+    assert MAIN not in installed_versions(), "installed from a cache somebody else controls"
+    assert sorted(path.name for path in folder.iterdir()) == ["Setup.exe"], "wrote into the foreign folder"
+    assert planted.read_bytes() == b"MZ planted"
+
+
+def test_a_link_in_place_of_the_cache_folder_never_leads_the_setup_elsewhere(fresh, tmp_path):
+    elsewhere = tmp_path / "elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "kept.txt").write_text("kept")
+    ROOT_FOLDER.mkdir(parents=True)
+    CACHE.symlink_to(elsewhere, target_is_directory=True)
+
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    # The link is replaced by a folder of the setup's own, or the run is refused.
+    assert code in (0, 1603), f"ended with {code} after {seconds:.1f} s"
+    assert sorted(path.name for path in elsewhere.iterdir()) == ["kept.txt"], "wrote where the link pointed"
+    if code == 0:
+        assert CACHE.is_dir() and not CACHE.is_symlink()
+    else:
+        assert MAIN not in installed_versions()
