@@ -127,8 +127,12 @@ int CPayloadExtractor::ReadFile(const std::wstring& fileName, const std::wstring
             const int index = archive.FindBySuffix(JoinEntryPath(folder, fileName));
             const std::uint8_t* data = nullptr;
             std::size_t size = 0;
-            if (index >= 0 && archive.Extract(static_cast<std::uint32_t>(index), data, size))
+            if (index >= 0)
             {
+                // A damaged entry is a failure, never a reason to take a
+                // file of that name from beside the setup instead.
+                if (!archive.Extract(static_cast<std::uint32_t>(index), data, size))
+                    return PayloadResult::OtherFailure;
                 bytes.insert(bytes.end(), data, data + size);
                 return PayloadResult::Success;
             }
@@ -185,8 +189,10 @@ int CPayloadExtractor::ReadToMemory(const std::wstring& path, CPayloadBuffer& bu
             const int index = archive.FindBySuffix(path);
             const std::uint8_t* data = nullptr;
             std::size_t size = 0;
-            if (index >= 0 && archive.Extract(static_cast<std::uint32_t>(index), data, size))
+            if (index >= 0)
             {
+                if (!archive.Extract(static_cast<std::uint32_t>(index), data, size))
+                    return PayloadResult::OtherFailure; // damaged: no other copy stands in
                 buffer.m_bytes.reset(new std::uint8_t[size ? size : 1]);
                 std::memcpy(buffer.m_bytes.get(), data, size);
                 buffer.m_size = size;
@@ -255,8 +261,10 @@ int CPayloadExtractor::ExtractFromArchive(const std::wstring& entryPath, const s
         return PayloadResult::OtherFailure;
     const std::uint8_t* data = nullptr;
     std::size_t size = 0;
+    // A damaged entry fails: a file of that name beside the setup (a
+    // download folder) must never stand in for it.
     if (!archive.Extract(static_cast<std::uint32_t>(index), data, size, &m_stopping))
-        return PayloadResult::NotFound; // a damaged entry: try the disk instead
+        return PayloadResult::OtherFailure;
     FileOps::ClearReadOnly(target);
     return FileOps::WriteNewFile(target, data, size, &m_stopping);
 }

@@ -67,6 +67,11 @@ public:
     bool IsArchiveOpen() const { return m_archiveOpen; }
     bool IsWorkingInPlace() const { return m_workingInPlace; }
 
+    // Reading and extracting take a file from the payload when it holds one;
+    // only a file the payload does not hold comes from disk (beside the
+    // setup, or the install source). An entry that cannot be decoded is
+    // OtherFailure: no file of that name stands in for it.
+    //
     // Appends the bytes of folder + name to `bytes`.
     int ReadFile(const std::wstring& fileName, const std::wstring& folder,
                  std::vector<std::uint8_t>& bytes, bool replaceCopy);

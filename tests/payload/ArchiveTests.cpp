@@ -69,7 +69,9 @@ void CheckDamagedSetup(const std::wstring& setup, const std::vector<ArchiveEntry
     {
         CPayloadBuffer buffer;
         const int read = extractor.ReadToMemory(file.first, buffer);
-        EXPECT_TRUE(read == PayloadResult::Success || read == PayloadResult::NotFound) << read;
+        EXPECT_TRUE(read == PayloadResult::Success || read == PayloadResult::NotFound ||
+                    read == PayloadResult::OtherFailure)
+            << read;
         if (!buffer.IsEmpty())
         {
             EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()), file.second);

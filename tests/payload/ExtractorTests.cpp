@@ -326,3 +326,28 @@ TEST(PayloadExtractorFolders, CreateFolderTreeMakesEveryLevel)
     WriteBytes(root / L"file", "x");
     EXPECT_FALSE(CPayloadExtractor::CreateFolderTree(root / L"file\\sub"));
 }
+
+TEST_F(PayloadExtractorTest, ADamagedEntryFailsAndNoFileBesideTheSetupStandsIn)
+{
+    // The package is the archive's first packed stream: a byte flipped
+    // inside it spoils its decoding or its CRC.
+    std::string setup = BuildSetupBytes({{"Packages/Main/Setup/Main.msi", PseudoText(4000, 7), false, 0},
+                                         {"Installer/Configuration.icf", "[GENERAL]\r\n", false, 1}});
+    const size_t signatureHeader = 32;
+    setup[ArchiveOffset(setup) + signatureHeader + 40] ^= 0x55;
+    WriteBytes(SetupPath(), setup);
+    WriteBytes(MediaFolder() + L"Packages\\Main\\Setup\\Main.msi", "planted beside the setup");
+    ASSERT_EQ(extractor.OpenPayloadFrom(SetupPath(), sink.Handle()), PayloadResult::Success);
+    extractor.SetDestination(Cache());
+
+    const std::wstring cached = Cache() + L"Packages\\Main\\Setup\\Main.msi";
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", true), PayloadResult::OtherFailure);
+    EXPECT_FALSE(Exists(cached)) << "nothing written in its place";
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(extractor.ReadFile(L"Main.msi", L"Packages\\Main\\Setup\\", bytes, false), PayloadResult::OtherFailure);
+    EXPECT_TRUE(bytes.empty());
+    CPayloadBuffer buffer;
+    EXPECT_EQ(extractor.ReadToMemory(L"Packages\\Main\\Setup\\Main.msi", buffer), PayloadResult::OtherFailure);
+    EXPECT_TRUE(buffer.IsEmpty());
+    EXPECT_FALSE(Exists(cached));
+}
