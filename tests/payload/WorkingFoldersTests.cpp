@@ -20,7 +20,16 @@ TEST(WorkingFolders, PathBuilders)
     const std::wstring root = WorkingFolders::CacheRoot();
     EXPECT_GE(root.size(), 15u);
     EXPECT_EQ(root.substr(root.size() - 15), L"\\Installations\\");
-    EXPECT_TRUE(Exists(root));
+    EXPECT_EQ(root, WorkingFolders::CommonDataFolder() + L"Installations\\") << "named, not created";
+
+    // A product code that is not one folder name never reaches the file system.
+    for (const wchar_t* code : {L"", L"..", L"{A}\\{B}", L"{A}/..", L"C:{A}"})
+    {
+        std::wstring refused;
+        EXPECT_EQ(WorkingFolders::SecureCacheFolder(code, refused), ProtectedFolder::Result::Failed)
+            << testing::PrintToString(std::wstring(code));
+        EXPECT_EQ(refused, root + code);
+    }
 }
 
 TEST(WorkingFolders, AnUnpackedSetupIsCopiedIntoTheCacheInTheBackground)
