@@ -16,9 +16,15 @@ bool Named(const std::wstring& name, const wchar_t* full, const wchar_t* shortNa
     return name == full || (shortName && name == shortName);
 }
 
+// SILENT's letters, LOG's and DISABLE's words are read in any case.
 bool IsSilentModeValue(const std::wstring& value)
 {
-    return value.find_first_not_of(kSilentLetters) == std::wstring::npos;
+    return Icf::UpperCase(value).find_first_not_of(kSilentLetters) == std::wstring::npos;
+}
+
+bool SameWord(const std::wstring& value, const wchar_t* word)
+{
+    return Icf::UpperCase(value) == word;
 }
 
 bool FileExists(const std::wstring& path)
@@ -52,7 +58,7 @@ std::wstring CConfiguration::SilentModeOnCommandLine(const std::wstring& command
     while (reader.NextOption(name, values) >= 0)
     {
         if (Named(name, L"SILENT", L"S") && !values.empty() && IsSilentModeValue(values[0]))
-            mode = values[0];
+            mode = Icf::UpperCase(values[0]);
     }
     return mode;
 }
@@ -90,7 +96,7 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     {
         if (!IsSilentModeValue(values[0]))
             return false;
-        m_general.silentMode = values[0];
+        m_general.silentMode = Icf::UpperCase(values[0]);
         return true;
     }
     if (Named(name, L"LANG", L"L") && count > 0)
@@ -108,9 +114,9 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
         m_commandLine.forceRepair = true;
         return true;
     }
-    if (Named(name, L"LOG") && count > 0 && (values[0] == L"OFF" || values[0] == L"ON"))
+    if (Named(name, L"LOG") && count > 0 && (SameWord(values[0], L"OFF") || SameWord(values[0], L"ON")))
     {
-        m_commandLine.loggingOff = values[0] == L"OFF";
+        m_commandLine.loggingOff = SameWord(values[0], L"OFF");
         return true;
     }
     if (Named(name, L"MAINTENANCE", L"M"))
@@ -139,9 +145,9 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     {
         for (const std::wstring& what : values)
         {
-            if (what == L"AUTORUN")
+            if (SameWord(what, L"AUTORUN"))
                 m_commandLine.autostartDisabled = true;
-            else if (what == L"WEBUPDATE")
+            else if (SameWord(what, L"WEBUPDATE"))
                 m_webUpdate.configured = false;
         }
         return true;
