@@ -276,6 +276,32 @@ TEST(CommandLineOptions, ValuesReachTheConfigurationAsTyped)
     }
 }
 
+TEST(CommandLineOptions, HelpIsAskedForByEitherNameInAnyCase)
+{
+    const struct
+    {
+        const wchar_t* line;
+        bool help;
+    } cases[] = {
+        {L"Setup.exe /?", true},
+        {L"Setup.exe /S=\"1\" /help", true},
+        {L"Setup.exe /Help /X", true},
+        {L"Setup.exe /HELP=\"now\"", true},
+        {L"Setup.exe", false},
+        {L"Setup.exe /S=\"?\" /T=C:\\help", false},
+        {L"Setup.exe /HELPER /?X", false},
+        {L"Setup.exe /E=1;2;3;4;5;6;7;8;9;10;11 /?", false}, // the reading ended before it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CConfiguration::HelpOnCommandLine(c.line), c.help) << c.line;
+
+    const std::wstring usage = CConfiguration::CommandLineUsage();
+    for (const wchar_t* named : {L"/LANG=", L"/SILENT=", L"/TARGET=", L"/EXCLUDE=", L"/PATCH=", L"/MSI_CUSTOM_OPTIONS=",
+                                 L"/REINSTALLMODE=", L"/LOG=", L"/MAINTENANCE", L"/X", L"/FORCEREPAIR", L"/DISABLE=",
+                                 L"/MERGE=", L"/UNPACK=", L"/HELP"})
+        EXPECT_NE(usage.find(named), std::wstring::npos) << named;
+}
+
 TEST(CommandLineOptions, AppliedAndRejected)
 {
     ReadConfig read(kPackages);
