@@ -2,6 +2,7 @@
 
 #include "app/InstallerApp.h"
 #include "app/UniqueHandle.h"
+#include "config/CommandLineReader.h"
 #include "engine/InstallerError.h"
 
 #include <shellapi.h>
@@ -23,13 +24,20 @@ std::wstring FolderOf(const std::wstring& path)
 }
 } // namespace
 
+// The options are written anew from what the reader took from them, so the
+// new setup reads the same options (and stops where this one stopped), and
+// the added ones are not swallowed by an unfinished value.
 std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration)
 {
-    const size_t options = commandLine.find(L'/');
-    std::wstring parameters = options == std::wstring::npos ? std::wstring() : commandLine.substr(options) + L" ";
-    parameters += L"/DISABLE=\"WEBUPDATE\"";
+    std::wstring parameters;
+    CCommandLineReader reader(commandLine);
+    std::wstring name;
+    std::vector<std::wstring> values;
+    while (reader.NextOption(name, values) >= 0)
+        parameters += WriteCommandLineOption(name, values) + L" ";
+    parameters += WriteCommandLineOption(L"DISABLE", {L"WEBUPDATE"});
     if (!mergeConfiguration.empty())
-        parameters += L" /MERGE=\"" + mergeConfiguration + L"\"";
+        parameters += L" " + WriteCommandLineOption(L"MERGE", {mergeConfiguration});
     return parameters;
 }
 

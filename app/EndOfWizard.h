@@ -5,10 +5,10 @@
 
 #include <string>
 
-// The parameters for a downloaded copy of the setup program: the options of
-// the running setup's command line (from its first "/"), web update switched
-// off, and, when `mergeConfiguration` is not empty, the configuration to
-// merge.
+// The parameters for a downloaded copy of the setup program: the options the
+// running setup read from its command line, written so that the copy reads
+// them the same, web update switched off, and, when `mergeConfiguration` is
+// not empty, the configuration to merge.
 std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration);
 
 // Enables the shutdown privilege and asks Windows to restart for an upgrade

@@ -1,5 +1,6 @@
 // The setup program's entry point: one instance at a time, the application
 // object, its start-up sequence and the one message loop.
+#include "app/ConsoleOutput.h"
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
 #include "app/UniqueHandle.h"
@@ -28,6 +29,20 @@ void RestrictLibrarySearch()
     ::SetDllDirectoryW(L"");
 }
 
+// /? and /HELP: the usage text in the caller's console or output, or in a
+// console of its own that stays until a key is pressed.
+int ShowUsage()
+{
+    const CConsoleOutput console;
+    console.Write(CConfiguration::CommandLineUsage());
+    if (console.IsOwnConsole())
+    {
+        console.Write(L"\nPress any key to continue...");
+        console.WaitForKey();
+    }
+    return ExitCode::Success;
+}
+
 class CComApartment
 {
 public:
@@ -48,6 +63,10 @@ private:
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
     RestrictLibrarySearch();
+    // Asking for the usage text starts nothing: no window, no payload, no
+    // working folder, and another running copy does not stand in the way.
+    if (CConfiguration::HelpOnCommandLine(::GetCommandLineW()))
+        return ShowUsage();
     CUniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kInstallerMutexName));
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return ExitCode::AlreadyRunning;

@@ -3,7 +3,24 @@
 #include "app/Platform.h"
 #include "config/IcfSyntax.h"
 
-CCommandLineReader::CCommandLineReader(const std::wstring& commandLine) : m_text(Icf::UpperCase(commandLine)) {}
+namespace
+{
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+} // namespace
+
+CCommandLineReader::CCommandLineReader(const std::wstring& commandLine) : m_text(commandLine) {}
+
+bool CCommandLineReader::ClosesAfterBackslash(size_t quote) const
+{
+    size_t at = quote + 1;
+    if (at >= m_text.size())
+        return true;
+    if (!IsBlank(m_text[at]))
+        return false;
+    while (at < m_text.size() && IsBlank(m_text[at]))
+        ++at;
+    return at >= m_text.size() || m_text[at] == L'/';
+}
 
 int CCommandLineReader::NextOption(std::wstring& name, std::vector<std::wstring>& values)
 {
@@ -18,21 +35,17 @@ int CCommandLineReader::NextOption(std::wstring& name, std::vector<std::wstring>
         return kNoMoreOptions;
     }
     size_t at = slash + 1;
-    while (at < m_text.size() && m_text[at] != L'=' && m_text[at] != L' ' && m_text[at] != L'\t')
-        name += m_text[at++];
+    while (at < m_text.size() && m_text[at] != L'=' && !IsBlank(m_text[at]))
+        ++at;
+    name = Icf::UpperCase(m_text.substr(slash + 1, at - slash - 1));
     m_position = at;
     if (at >= m_text.size() || m_text[at] != L'=')
         return 0;
 
-    // A value must be quoted; anything else ends the reading.
     ++at;
-    if (at >= m_text.size() || m_text[at] != L'"')
-    {
-        name.clear();
-        m_ended = true;
-        return kNoMoreOptions;
-    }
-    ++at;
+    const bool quoted = at < m_text.size() && m_text[at] == L'"';
+    if (quoted)
+        ++at;
     std::wstring value;
     const auto finishValue = [&] {
         if (!value.empty())
@@ -43,18 +56,35 @@ int CCommandLineReader::NextOption(std::wstring& name, std::vector<std::wstring>
     {
         if (at >= m_text.size())
         {
-            // The closing quote is missing: the unfinished value is dropped.
+            // An unquoted value ends here; a quoted one lacks its closing
+            // quote and is dropped.
+            if (!quoted)
+                finishValue();
             m_position = at;
-            m_ended = true;
+            m_ended = quoted;
             return static_cast<int>(values.size());
         }
         const wchar_t c = m_text[at];
-        if (c == L'\\' && at + 1 < m_text.size() && m_text[at + 1] == L'"')
+        if (!quoted && IsBlank(c))
         {
+            finishValue();
+            m_position = at;
+            return static_cast<int>(values.size());
+        }
+        if (quoted && c == L'\\' && at + 1 < m_text.size() && m_text[at + 1] == L'"')
+        {
+            if (ClosesAfterBackslash(at + 1))
+            {
+                // A folder's trailing backslash before the closing quote.
+                value += L'\\';
+                finishValue();
+                m_position = at + 2;
+                return static_cast<int>(values.size());
+            }
             value += L'"';
             at += 2;
         }
-        else if (c == L'"')
+        else if (quoted && c == L'"')
         {
             finishValue();
             m_position = at + 1;
@@ -76,6 +106,29 @@ int CCommandLineReader::NextOption(std::wstring& name, std::vector<std::wstring>
             ++at;
         }
     }
+}
+
+std::wstring WriteCommandLineOption(const std::wstring& name, const std::vector<std::wstring>& values)
+{
+    std::wstring option = L"/" + name;
+    if (values.empty())
+        return option;
+    option += L"=\"";
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        if (i > 0)
+            option += L';';
+        for (const wchar_t c : values[i])
+        {
+            if (c == L'"')
+                option += L'\\';
+            option += c;
+        }
+    }
+    // A last value ending in a backslash closes with \" followed by a blank
+    // and the next option, or by the end: the reader takes it for the
+    // backslash of a folder name.
+    return option + L'"';
 }
 
 bool IsValidFolderName(const std::wstring& folder)

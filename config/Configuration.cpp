@@ -168,7 +168,8 @@ std::vector<size_t> CConfiguration::ListKind(PackageKind kind) const
 }
 
 // Package names are file names and product codes are GUIDs: neither depends
-// on case, and the command line hands them over upper-cased.
+// on case, and the command line hands them over as the administrator typed
+// them.
 bool CConfiguration::FindPackage(const std::wstring& nameOrProductCode, CPackage*& package) const
 {
     const auto same = [&nameOrProductCode](const std::wstring& value) {

@@ -125,6 +125,10 @@ public:
     // The silent-mode string the command line sets, as ApplyCommandLine would
     // take it; readable before any configuration is.
     static std::wstring SilentModeOnCommandLine(const std::wstring& commandLine);
+    // True when the command line asks for the usage text (/? or /HELP).
+    static bool HelpOnCommandLine(const std::wstring& commandLine);
+    // The usage text: every option with its forms, and the exit codes.
+    static std::wstring CommandLineUsage();
 
     // --- General settings ------------------------------------------------------------
     const GeneralSettings& General() const { return m_general; }

@@ -1,6 +1,7 @@
 // Applying the setup's command-line options to the configuration.
 #include "config/Configuration.h"
 
+#include "app/ExitCodes.h"
 #include "config/CommandLineReader.h"
 
 #include <algorithm>
@@ -16,9 +17,15 @@ bool Named(const std::wstring& name, const wchar_t* full, const wchar_t* shortNa
     return name == full || (shortName && name == shortName);
 }
 
+// SILENT's letters, LOG's and DISABLE's words are read in any case.
 bool IsSilentModeValue(const std::wstring& value)
 {
-    return value.find_first_not_of(kSilentLetters) == std::wstring::npos;
+    return Icf::UpperCase(value).find_first_not_of(kSilentLetters) == std::wstring::npos;
+}
+
+bool SameWord(const std::wstring& value, const wchar_t* word)
+{
+    return Icf::UpperCase(value) == word;
 }
 
 bool FileExists(const std::wstring& path)
@@ -52,9 +59,98 @@ std::wstring CConfiguration::SilentModeOnCommandLine(const std::wstring& command
     while (reader.NextOption(name, values) >= 0)
     {
         if (Named(name, L"SILENT", L"S") && !values.empty() && IsSilentModeValue(values[0]))
-            mode = values[0];
+            mode = Icf::UpperCase(values[0]);
     }
     return mode;
+}
+
+bool CConfiguration::HelpOnCommandLine(const std::wstring& commandLine)
+{
+    CCommandLineReader reader(commandLine);
+    std::wstring name;
+    std::vector<std::wstring> values;
+    while (reader.NextOption(name, values) >= 0)
+    {
+        if (Named(name, L"HELP", L"?"))
+            return true;
+    }
+    return false;
+}
+
+std::wstring CConfiguration::CommandLineUsage()
+{
+    // The option, its short name, what it does; a row without an option goes
+    // on with the one before it.
+    const struct
+    {
+        const wchar_t* form;
+        const wchar_t* shortName;
+        const wchar_t* meaning;
+    } options[] = {
+        {L"/LANG=\"1031\"", L"/L", L"the language, by its number"},
+        {L"/SILENT=\"1\"", L"/S", L"install without any window; letters"},
+        {L"", L"", L"instead of 1 name what stays visible:"},
+        {L"", L"", L"S G E W L R M T P F I"},
+        {L"/TARGET=\"folder\"", L"/T", L"the installation folder"},
+        {L"/EXCLUDE=\"package;...\"", L"/E", L"leave packages out (file name or"},
+        {L"", L"", L"product code)"},
+        {L"/PATCH=\"file.msp\"", L"/P", L"a patch for the main package"},
+        {L"/PATCH=\"package;file.msp\"", L"", L"a patch for another package"},
+        {L"/MSI_CUSTOM_OPTIONS=\"A=1 B=2\"", L"/O", L"properties for every package"},
+        {L"/MSI_CUSTOM_OPTIONS=\"pkg;A=1\"", L"", L"properties for one package"},
+        {L"/REINSTALLMODE=\"vomus\"", L"/RM", L"the reinstall mode of a repair"},
+        {L"/LOG=\"OFF\", /LOG=\"ON\"", L"", L"no package logs, or logs again"},
+        {L"/MAINTENANCE", L"/M", L"the maintenance run (silent: removal)"},
+        {L"/X", L"", L"the same"},
+        {L"/FORCEREPAIR", L"", L"install again what is missing"},
+        {L"/DISABLE=\"AUTORUN;WEBUPDATE\"", L"/D", L"start no programs at the end;"},
+        {L"", L"", L"look for no update"},
+        {L"/MERGE=\"file.icf\"", L"", L"add the packages of a second"},
+        {L"", L"", L"configuration file"},
+        {L"/UNPACK=\"folder\"", L"/U", L"write the payload into the folder and"},
+        {L"", L"", L"end (without one: beside the setup)"},
+        {L"/? or /HELP", L"", L"this text"},
+    };
+    // The exit code and its meaning; -1 goes on with the row before.
+    const struct
+    {
+        int code;
+        const wchar_t* meaning;
+    } codes[] = {
+        {ExitCode::Success, L"done"},
+        {ExitCode::RestartRequired, L"done; Windows must restart to finish"},
+        {ExitCode::NotAdministrator, L"administrator rights are missing"},
+        {ExitCode::Cancelled, L"the user cancelled"},
+        {ExitCode::UnpackFailed, L"unpacking failed, the installation cache cannot be used,"},
+        {-1, L"or a silent install was refused (incompatible software)"},
+        {ExitCode::NothingToDo, L"nothing to do (no main package, or nothing to show)"},
+        {ExitCode::InitializationFailed, L"initialisation failed (payload, configuration, skin,"},
+        {-1, L"language, or no window can be made)"},
+        {ExitCode::AlreadyRunning, L"another copy of the setup is running"},
+        {ExitCode::NewerVersionInstalled, L"a newer version of the product is installed"},
+    };
+    const auto padded = [](std::wstring text, size_t width) {
+        text.resize(std::max(text.size() + 1, width), L' ');
+        return text;
+    };
+    std::wstring usage = L"Setup options (names in any case; short names in brackets):\n";
+    for (const auto& option : options)
+    {
+        const std::wstring shortName = *option.shortName ? L"(" + std::wstring(option.shortName) + L")" : L"";
+        usage += L"  " + padded(option.form, 30) + padded(shortName, 6) + option.meaning + L"\n";
+    }
+    usage += L"\n"
+             L"Values: /NAME=\"value\" or /NAME=value; \";\" separates values (/E=\"a.msi;b.msi\").\n"
+             L"An unquoted value ends at the next blank: quote values that hold blanks. Values\n"
+             L"keep their case. Inside quotes \\\" stands for a quote, except before blanks and\n"
+             L"the next option (or the end), where the backslash ends a folder name:\n"
+             L"  Setup.exe /TARGET=\"C:\\Program Files\\App\\\" /SILENT=1\n"
+             L"\n"
+             L"Exit codes:\n";
+    for (const auto& code : codes)
+        usage += L"  " + padded(code.code < 0 ? L"" : std::to_wstring(code.code), 6) + code.meaning + L"\n";
+    return usage + L"  A package that fails ends the run with the Windows Installer's code (for\n"
+                   L"  example 1603).\n";
 }
 
 int CConfiguration::ApplyCommandLine(const std::wstring& commandLine)
@@ -90,7 +186,7 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     {
         if (!IsSilentModeValue(values[0]))
             return false;
-        m_general.silentMode = values[0];
+        m_general.silentMode = Icf::UpperCase(values[0]);
         return true;
     }
     if (Named(name, L"LANG", L"L") && count > 0)
@@ -108,9 +204,9 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
         m_commandLine.forceRepair = true;
         return true;
     }
-    if (Named(name, L"LOG") && count > 0 && (values[0] == L"OFF" || values[0] == L"ON"))
+    if (Named(name, L"LOG") && count > 0 && (SameWord(values[0], L"OFF") || SameWord(values[0], L"ON")))
     {
-        m_commandLine.loggingOff = values[0] == L"OFF";
+        m_commandLine.loggingOff = SameWord(values[0], L"OFF");
         return true;
     }
     if (Named(name, L"MAINTENANCE", L"M"))
@@ -139,9 +235,9 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     {
         for (const std::wstring& what : values)
         {
-            if (what == L"AUTORUN")
+            if (SameWord(what, L"AUTORUN"))
                 m_commandLine.autostartDisabled = true;
-            else if (what == L"WEBUPDATE")
+            else if (SameWord(what, L"WEBUPDATE"))
                 m_webUpdate.configured = false;
         }
         return true;

@@ -1,6 +1,7 @@
 #include "payload/WorkingFolders.h"
 
 #include "app/AppMessages.h"
+#include "app/ConsoleOutput.h"
 #include "app/RegistryKey.h"
 #include "app/UniqueHandle.h"
 #include "payload/EntryPath.h"
@@ -248,59 +249,19 @@ std::wstring UnpackResultMessage(int result)
     }
 }
 
-namespace
-{
-void WriteConsoleText(HANDLE output, const std::wstring& text)
-{
-    DWORD written = 0;
-    if (::WriteConsoleW(output, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr))
-        return;
-    // Not a console (redirected to a file or a pipe): write UTF-8.
-    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                            nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
-    ::WriteFile(output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-}
-
-HANDLE ValidHandle(DWORD which)
-{
-    const HANDLE handle = ::GetStdHandle(which);
-    return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
-}
-} // namespace
-
 int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow)
 {
     extractor.SetDestination(folder);
-    // A caller that gave the setup its own output (a script, a console)
-    // gets the messages there; otherwise the setup opens a console.
-    HANDLE output = ValidHandle(STD_OUTPUT_HANDLE);
-    HANDLE input = ValidHandle(STD_INPUT_HANDLE);
-    const bool ownConsole = !output && (::AttachConsole(ATTACH_PARENT_PROCESS) || ::AllocConsole());
-    if (ownConsole)
-    {
-        output = ValidHandle(STD_OUTPUT_HANDLE);
-        input = ValidHandle(STD_INPUT_HANDLE);
-    }
+    const CConsoleOutput console;
     if (mainWindow)
         ::ShowWindow(mainWindow, SW_HIDE);
-    if (output)
-        WriteConsoleText(output, L"Unpacking started. Please wait.\n");
+    console.Write(L"Unpacking started. Please wait.\n");
     const int result = extractor.ExtractAll();
     const std::wstring message = UnpackResultMessage(result);
-    if (!message.empty() && output)
+    if (!message.empty() && console.HasOutput())
     {
-        WriteConsoleText(output, message + L"\n");
-        if (input)
-        {
-            wchar_t key = 0;
-            DWORD read = 0;
-            if (!::ReadConsoleW(input, &key, 1, &read, nullptr))
-                ::ReadFile(input, &key, 1, &read, nullptr); // redirected input: one byte, or its end
-        }
+        console.Write(message + L"\n");
+        console.WaitForKey();
     }
-    if (ownConsole)
-        ::FreeConsole();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
 #include "app/RegistryKey.h"
+#include "config/CommandLineReader.h"
 #include "tests/app/RunLoop.h"
 #include "tests/support/TestFiles.h"
 #include "ui/InstallerPage.h"
@@ -425,11 +426,36 @@ TEST(DownloadedSetup, GetsTheOptionsOfTheRunningSetup)
         const wchar_t* merge;
         const wchar_t* expected;
     } cases[] = {
-        {L"\"C:\\media\\Setup.exe\" /LANG=1031", L"", L"/LANG=1031 /DISABLE=\"WEBUPDATE\""},
+        {L"\"C:\\media\\Setup.exe\" /lang=1031", L"", L"/LANG=\"1031\" /DISABLE=\"WEBUPDATE\""},
         {L"Setup.exe", L"", L"/DISABLE=\"WEBUPDATE\""},
         {L"Setup.exe /S=\"1\"", L"C:\\Cache\\Installer\\Configuration.icf",
          L"/S=\"1\" /DISABLE=\"WEBUPDATE\" /MERGE=\"C:\\Cache\\Installer\\Configuration.icf\""},
+        {L"Setup.exe /T=\"C:\\Program Files\\App\\\" /o=Tools.msi;A=1 /x  ", L"",
+         L"/T=\"C:\\Program Files\\App\\\" /O=\"Tools.msi;A=1\" /X /DISABLE=\"WEBUPDATE\""},
+        {L"Setup.exe /O=\"PROP=\\\"a b\\\"\"", L"", L"/O=\"PROP=\\\"a b\\\"\" /DISABLE=\"WEBUPDATE\""},
+        // What the running setup did not read is left out: the added options
+        // must not end up inside an unfinished value, or after the reading's end.
+        {L"Setup.exe /S=\"1\" /E=\"Tools.msi;Docs", L"", L"/S=\"1\" /E=\"Tools.msi\" /DISABLE=\"WEBUPDATE\""},
+        {L"Setup.exe /S=1 /E=1;2;3;4;5;6;7;8;9;10;11 /X", L"", L"/S=\"1\" /DISABLE=\"WEBUPDATE\""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(DownloadRestartParameters(c.commandLine, c.merge), c.expected) << c.commandLine;
+    {
+        const std::wstring parameters = DownloadRestartParameters(c.commandLine, c.merge);
+        EXPECT_EQ(parameters, c.expected) << c.commandLine;
+        // The new setup reads what this one read, and the added options.
+        const auto readAll = [](const std::wstring& line) {
+            std::vector<std::pair<std::wstring, std::vector<std::wstring>>> options;
+            CCommandLineReader reader(line);
+            std::wstring name;
+            std::vector<std::wstring> values;
+            while (reader.NextOption(name, values) >= 0)
+                options.emplace_back(name, values);
+            return options;
+        };
+        auto expected = readAll(c.commandLine);
+        expected.emplace_back(L"DISABLE", std::vector<std::wstring>{L"WEBUPDATE"});
+        if (*c.merge)
+            expected.emplace_back(L"MERGE", std::vector<std::wstring>{c.merge});
+        EXPECT_EQ(readAll(L"\"C:\\Temp\\Setup.exe\" " + parameters), expected) << c.commandLine;
+    }
 }

@@ -53,17 +53,37 @@ TEST(CommandLineReader, OptionSyntax)
         const wchar_t* line;
         std::vector<Option> options;
     };
+    const Option end{-1, L"", V{}};
     const Case cases[] = {
-        {L"C:\\Setup.exe /lang=\"1033\" /s=\"1\"", {{1, L"LANG", V{L"1033"}}, {1, L"S", V{L"1"}}, {-1, L"", V{}}}},
-        {L"setup /X /M = \"v\" /E=\"A;;B;\"", {{0, L"X", V{}}, {0, L"M", V{}}, {2, L"E", V{L"A", L"B"}}, {-1, L"", V{}}}},
-        {L"/LANG=1033 /S=\"1\"", {{-1, L"", V{}}}},                              // unquoted value ends reading
-        {L"/P=\"a\\\"b;c\\d\"", {{2, L"P", V{L"A\"B", L"C\\D"}}, {-1, L"", V{}}}}, // \" is a quote
-        {L"/E=\"A;B", {{1, L"E", V{L"A"}}, {-1, L"", V{}}}},                       // unterminated last value dropped
+        {L"C:\\Setup.exe /lang=\"1033\" /s=\"1\"", {{1, L"LANG", V{L"1033"}}, {1, L"S", V{L"1"}}, end}},
+        {L"setup /X /M = \"v\" /E=\"A;;B;\"", {{0, L"X", V{}}, {0, L"M", V{}}, {2, L"E", V{L"A", L"B"}}, end}},
+        // Unquoted values run to the next blank; the options after them count.
+        {L"/Lang=1033 /S=\"1\"", {{1, L"LANG", V{L"1033"}}, {1, L"S", V{L"1"}}, end}},
+        {L"/e=a;b;;Tools.msi /t=C:\\x\\ /u", {{3, L"E", V{L"a", L"b", L"Tools.msi"}}, {1, L"T", V{L"C:\\x\\"}},
+                                              {0, L"U", V{}}, end}},
+        {L"/Silent=1\t/Target=C:\\A\t", {{1, L"SILENT", V{L"1"}}, {1, L"TARGET", V{L"C:\\A"}}, end}},
+        {L"/O=a\"b /X", {{1, L"O", V{L"a\"b"}}, {0, L"X", V{}}, end}}, // a quote inside is just a character
+        {L"/T= /S=1", {{0, L"T", V{}}, {1, L"S", V{L"1"}}, end}},
+        {L"/T=\"\" /S=1", {{0, L"T", V{}}, {1, L"S", V{L"1"}}, end}},
+        {L"/\u00fc=\u00e4\u00df", {{1, L"\u00dc", V{L"\u00e4\u00df"}}, end}},
+        // \" is a quote inside a quoted value...
+        {L"/P=\"a\\\"b;c\\d\"", {{2, L"P", V{L"a\"b", L"c\\d"}}, end}},
+        {L"/O=\"A=\\\"x y\\\" B=1\" /X", {{1, L"O", V{L"A=\"x y\" B=1"}}, {0, L"X", V{}}, end}},
+        // ...but the backslash of a folder before blanks and the next option, or the end.
+        {L"/T=\"C:\\Apps\\\" /S=\"1\"", {{1, L"T", V{L"C:\\Apps\\"}}, {1, L"S", V{L"1"}}, end}},
+        {L"/T=\"C:\\Apps\\\"", {{1, L"T", V{L"C:\\Apps\\"}}, end}},
+        {L"/T=\"C:\\Apps\\\" \t ", {{1, L"T", V{L"C:\\Apps\\"}}, end}},
+        {L"/T=\"C:\\A\\;D:\\B\\\"\t/X", {{2, L"T", V{L"C:\\A\\", L"D:\\B\\"}}, {0, L"X", V{}}, end}},
+        {L"/T=\"C:\\Apps\\\"/S=\"1\"", {{1, L"T", V{L"C:\\Apps\"/S="}}, end}}, // no blank: a quote
+        {L"/O=\"A=\\\"x\\\" /B\"", {{1, L"O", V{L"A=\"x\\"}}, {0, L"B\"", V{}}, end}},
+        // The closing quote is missing: the unfinished value is dropped, the reading ends.
+        {L"/E=\"A;B /X", {{1, L"E", V{L"A"}}, end}},
         {L"/E=\"1;2;3;4;5;6;7;8;9;10;11\" /X", {{-2, L"E", V{}}}},
+        {L"/E=1;2;3;4;5;6;7;8;9;10;11 /X", {{-2, L"E", V{}}}},
         {L"/E=\"1;2;3;4;5;6;7;8;9;10\" /X", {{10, L"E", V{L"1", L"2", L"3", L"4", L"5", L"6", L"7", L"8", L"9", L"10"}},
-                                              {0, L"X", V{}}, {-1, L"", V{}}}},
-        {L"no options at all", {{-1, L"", V{}}}},
-        {L"/", {{0, L"", V{}}, {-1, L"", V{}}}},
+                                              {0, L"X", V{}}, end}},
+        {L"no options at all", {end}},
+        {L"/", {{0, L"", V{}}, end}},
     };
     for (const Case& c : cases)
     {
@@ -74,11 +94,212 @@ TEST(CommandLineReader, OptionSyntax)
         EXPECT_EQ(read, c.options) << testing::PrintToString(std::wstring(c.line));
     }
 
-    CCommandLineReader longValue(L"/T=\"" + std::wstring(3000, L'x') + L"\"");
-    std::wstring name;
-    std::vector<std::wstring> values;
-    ASSERT_EQ(longValue.NextOption(name, values), 1);
-    EXPECT_EQ(values[0].size(), CCommandLineReader::kMaxValueLength);
+    for (const std::wstring& line : {L"/T=\"" + std::wstring(3000, L'x') + L"\"", L"/T=" + std::wstring(3000, L'x')})
+    {
+        CCommandLineReader longValue(line);
+        std::wstring name;
+        std::vector<std::wstring> values;
+        ASSERT_EQ(longValue.NextOption(name, values), 1);
+        EXPECT_EQ(values[0].size(), CCommandLineReader::kMaxValueLength);
+    }
+}
+
+// What WriteCommandLineOption writes reads back as it was given, followed by
+// another option or at the end of the text. A value holding ";" cannot stay
+// one value (";" separates values in every form) and an empty value is left
+// out: both come back as the reader has them.
+TEST(CommandLineReader, WrittenOptionsReadBackUnchanged)
+{
+    using V = std::vector<std::wstring>;
+    const struct
+    {
+        V values;
+        V readBack;
+    } cases[] = {
+        {V{}, V{}},
+        {V{L"1033"}, V{L"1033"}},
+        {V{L"C:\\Program Files\\Varda App\\"}, V{L"C:\\Program Files\\Varda App\\"}},
+        {V{L"C:\\Apps\\", L"D:\\Other\\"}, V{L"C:\\Apps\\", L"D:\\Other\\"}},
+        {V{L"\\"}, V{L"\\"}},
+        {V{L"\\\\server\\share\\\\"}, V{L"\\\\server\\share\\\\"}},
+        {V{L"INSTALLDIR=\"C:\\Program Files\\App\\\""}, V{L"INSTALLDIR=\"C:\\Program Files\\App\\\""}},
+        {V{L"say \"hi\" now"}, V{L"say \"hi\" now"}},
+        {V{L"a\" b", L"x\"", L"\""}, V{L"a\" b", L"x\"", L"\""}},
+        {V{L"a\\\"b"}, V{L"a\\\"b"}},
+        {V{L"tab\there", L" lead and trail "}, V{L"tab\there", L" lead and trail "}},
+        {V{L"Gr\u00f6\u00dfe=\u00c4rger", L"\u65e5\u672c\u8a9e \u0645\u0631\u062d\u0628\u0627"},
+         V{L"Gr\u00f6\u00dfe=\u00c4rger", L"\u65e5\u672c\u8a9e \u0645\u0631\u062d\u0628\u0627"}},
+        {V{L"ADDLOCAL=A;B"}, V{L"ADDLOCAL=A", L"B"}},
+        {V{L"", L"B", L""}, V{L"B"}},
+    };
+    for (const auto& c : cases)
+    {
+        const std::wstring option = WriteCommandLineOption(L"O", c.values);
+        for (const std::wstring& line : {L"setup.exe " + option, L"setup.exe " + option + L" /NEXT=\"1\""})
+        {
+            std::vector<Option> read = ReadAll(line);
+            ASSERT_GE(read.size(), 2u) << testing::PrintToString(line);
+            EXPECT_EQ(read[0], (Option{static_cast<int>(c.readBack.size()), L"O", c.readBack}))
+                << testing::PrintToString(line);
+            if (read.size() == 3)
+                EXPECT_EQ(read[1], (Option{1, L"NEXT", V{L"1"}})) << testing::PrintToString(line);
+            EXPECT_EQ(read.size(), line.find(L"/NEXT") == std::wstring::npos ? 2u : 3u)
+                << testing::PrintToString(line);
+            EXPECT_EQ(read.back().result, -1);
+        }
+    }
+}
+
+namespace
+{
+// What the configuration holds after a command line, one part at a time.
+enum class Part
+{
+    Target,
+    Silent,
+    Language,
+    CommonOptions,
+    ToolsOptions,
+    ReinstallMode,
+    MainPatches,
+    ExtraPatches,
+    Unpack,
+    Packages,
+    Switches,
+};
+
+std::wstring Joined(const std::vector<std::wstring>& items)
+{
+    std::wstring text;
+    for (const std::wstring& item : items)
+        text += (text.empty() ? L"" : L",") + item;
+    return text;
+}
+
+std::wstring PartOf(const CConfiguration& c, Part part)
+{
+    CPackage* package = nullptr;
+    switch (part)
+    {
+    case Part::Target: return c.GetTargetFolder();
+    case Part::Silent: return c.GetSilentMode();
+    case Part::Language:
+    {
+        long language = 0;
+        return c.GetLanguageOverride(language) ? std::to_wstring(language) : L"none";
+    }
+    case Part::CommonOptions: return c.GetCommonCustomOptions();
+    case Part::ToolsOptions: return c.FindPackage(L"Tools.msi", package) ? package->customOptions : L"gone";
+    case Part::ReinstallMode: return c.GetReinstallMode();
+    case Part::MainPatches: return c.GetPackage(c.GetMainPackageIndex(), package) ? Joined(package->patches) : L"";
+    case Part::ExtraPatches: return c.FindPackage(L"EXTRA.MSI", package) ? Joined(package->patches) : L"gone";
+    case Part::Unpack:
+    {
+        std::wstring folder;
+        return c.GetUnpackRequest(folder) ? L"[" + folder + L"]" : L"none";
+    }
+    case Part::Packages:
+    {
+        std::vector<std::wstring> names;
+        for (size_t i = 0; c.GetPackage(i, package); ++i)
+            names.push_back(package->packageName);
+        return Joined(names);
+    }
+    case Part::Switches:
+    {
+        const std::pair<bool, const wchar_t*> switches[] = {
+            {c.IsXOptionGiven(), L"X"},         {c.IsForceRepair(), L"FORCEREPAIR"},
+            {c.IsMaintenanceRequested(), L"M"}, {c.IsLoggingOff(), L"LOGOFF"},
+            {c.IsAutostartDisabled(), L"NOAUTORUN"}, {!c.IsWebUpdateConfigured(), L"NOWEBUPDATE"}};
+        std::vector<std::wstring> on;
+        for (const auto& [set, name] : switches)
+            if (set)
+                on.push_back(name);
+        return Joined(on);
+    }
+    }
+    return L"";
+}
+} // namespace
+
+// Every option in its forms, and its values as the configuration holds them:
+// names in any case, long or short; values exactly as typed, apart from the
+// words and letters that are read in any case.
+TEST(CommandLineOptions, ValuesReachTheConfigurationAsTyped)
+{
+    const struct
+    {
+        const wchar_t* line;
+        std::vector<std::pair<Part, std::wstring>> expected;
+    } cases[] = {
+        {L"Setup.exe /TARGET=\"C:\\Program Files\\Varda App\\\" /SILENT=\"1\"",
+         {{Part::Target, L"C:\\Program Files\\Varda App\\"}, {Part::Silent, L"1"}}},
+        {L"Setup.exe /t=C:\\Apps\\Varda /s=sg", {{Part::Target, L"C:\\Apps\\Varda"}, {Part::Silent, L"SG"}}},
+        {L"Setup.exe /Target=\"C:\\Apps\\\"", {{Part::Target, L"C:\\Apps\\"}}},
+        {L"Setup.exe /T=\"C:\\Programme\\\u00dcberall \u00c4\\\"  ", {{Part::Target, L"C:\\Programme\\\u00dcberall \u00c4\\"}}},
+        {L"Setup.exe /T=C:\\Bad|Name /S=wg", {{Part::Target, L""}, {Part::Silent, L"WG"}}},
+        {L"Setup.exe /S=\"1\" /Silent=xyz", {{Part::Silent, L"1"}}},
+        {L"Setup.exe /Lang=1031 /L=\"2057\"", {{Part::Language, L"2057"}}},
+        {L"Setup.exe /lang=1031", {{Part::Language, L"1031"}}},
+        {L"Setup.exe /MSI_CUSTOM_OPTIONS=\"ADDLOCAL=Docs\"", {{Part::CommonOptions, L"ADDLOCAL=Docs"}}},
+        {L"Setup.exe /Msi_Custom_Options=Reboot=ReallySuppress /x", {{Part::CommonOptions, L"Reboot=ReallySuppress"},
+                                                                   {Part::Switches, L"X"}}},
+        {L"Setup.exe /o=\"tools.msi;INSTALLDIR=\\\"C:\\Program Files\\Tools\\\"\"",
+         {{Part::ToolsOptions, L"INSTALLDIR=\"C:\\Program Files\\Tools\""}}},
+        {L"Setup.exe /O=TOOLS.MSI;Channel=Beta /O=\"a;b;c\"", {{Part::ToolsOptions, L"Channel=Beta"},
+                                                              {Part::CommonOptions, L""}}},
+        {L"Setup.exe /RM=vomus /ReinstallMode=\"a;b\"", {{Part::ReinstallMode, L"vomus"}}},
+        {L"Setup.exe /REINSTALLMODE=\"Emus\"", {{Part::ReinstallMode, L"Emus"}}},
+        {L"Setup.exe /Patch=C:\\Fixes\\Fix.msp /p=\"extra.msi;C:\\Fixes\\Extra Fix.msp\"",
+         {{Part::MainPatches, L"C:\\Fixes\\Fix.msp"}, {Part::ExtraPatches, L"C:\\Fixes\\Extra Fix.msp"}}},
+        {L"Setup.exe /PATCH=\"{abc};D:\\p.msp\" /P=\"\\\\server\\Share\\Fix.msp\"",
+         {{Part::MainPatches, L"\\\\server\\Share\\Fix.msp"}, {Part::ExtraPatches, L""}}},
+        {L"Setup.exe /exclude=tools.msi;{abc} /E=\"Main.msi\"", {{Part::Packages, L"MAIN.MSI,EXTRA.MSI"}}},
+        {L"Setup.exe /Exclude=\"Docs.MSI\"", {{Part::Packages, L"MAIN.MSI,Tools.msi,EXTRA.MSI"}}},
+        {L"Setup.exe /Unpack=C:\\Out\\Varda /S=1", {{Part::Unpack, L"[C:\\Out\\Varda]"}, {Part::Silent, L"1"}}},
+        {L"Setup.exe /UNPACK=\"C:\\Out Folder\\\" /x", {{Part::Unpack, L"[C:\\Out Folder\\]"}, {Part::Switches, L"X"}}},
+        {L"Setup.exe /u", {{Part::Unpack, L"[]"}}},
+        {L"Setup.exe", {{Part::Unpack, L"none"}, {Part::Language, L"none"}, {Part::Switches, L""}}},
+        {L"Setup.exe /X /ForceRepair /m /log=off /Disable=autorun;webUpdate",
+         {{Part::Switches, L"X,FORCEREPAIR,M,LOGOFF,NOAUTORUN,NOWEBUPDATE"}}},
+        {L"Setup.exe /LOG=\"Off\" /log=ON /D=\"WebUpdate\" /maintenance=\"now\"", {{Part::Switches, L"NOWEBUPDATE"}}},
+        {L"Setup.exe /LOG=\"off\" /LOG=\"maybe\" /d=\"Autorun\"", {{Part::Switches, L"LOGOFF,NOAUTORUN"}}},
+    };
+    for (const auto& c : cases)
+    {
+        ReadConfig read(kPackages);
+        ASSERT_TRUE(read.config.IsWebUpdateConfigured());
+        read.config.ApplyCommandLine(c.line);
+        for (const auto& [part, value] : c.expected)
+            EXPECT_EQ(PartOf(read.config, part), value)
+                << testing::PrintToString(std::wstring(c.line)) << " part " << static_cast<int>(part);
+    }
+}
+
+TEST(CommandLineOptions, HelpIsAskedForByEitherNameInAnyCase)
+{
+    const struct
+    {
+        const wchar_t* line;
+        bool help;
+    } cases[] = {
+        {L"Setup.exe /?", true},
+        {L"Setup.exe /S=\"1\" /help", true},
+        {L"Setup.exe /Help /X", true},
+        {L"Setup.exe /HELP=\"now\"", true},
+        {L"Setup.exe", false},
+        {L"Setup.exe /S=\"?\" /T=C:\\help", false},
+        {L"Setup.exe /HELPER /?X", false},
+        {L"Setup.exe /E=1;2;3;4;5;6;7;8;9;10;11 /?", false}, // the reading ended before it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CConfiguration::HelpOnCommandLine(c.line), c.help) << c.line;
+
+    const std::wstring usage = CConfiguration::CommandLineUsage();
+    for (const wchar_t* named : {L"/LANG=", L"/SILENT=", L"/TARGET=", L"/EXCLUDE=", L"/PATCH=", L"/MSI_CUSTOM_OPTIONS=",
+                                 L"/REINSTALLMODE=", L"/LOG=", L"/MAINTENANCE", L"/X", L"/FORCEREPAIR", L"/DISABLE=",
+                                 L"/MERGE=", L"/UNPACK=", L"/HELP"})
+        EXPECT_NE(usage.find(named), std::wstring::npos) << named;
 }
 
 TEST(CommandLineOptions, AppliedAndRejected)
@@ -97,7 +318,7 @@ TEST(CommandLineOptions, AppliedAndRejected)
     EXPECT_TRUE(c.IsLoggingOff());
     EXPECT_TRUE(c.IsForceRepair());
     EXPECT_TRUE(c.IsXOptionGiven());
-    EXPECT_EQ(c.GetReinstallMode(), L"VOMUS");
+    EXPECT_EQ(c.GetReinstallMode(), L"vomus");
     EXPECT_TRUE(c.IsAutostartDisabled());
     EXPECT_FALSE(c.IsWebUpdateConfigured());
 
@@ -136,7 +357,7 @@ TEST(CommandLineOptions, PackagesAndFolders)
 {
     ReadConfig read(kPackages);
     CConfiguration& c = read.config;
-    // Values arrive upper-cased; names and product codes match in any case.
+    // Package names and product codes match in any case.
     EXPECT_TRUE(c.ApplyOption(L"E", {L"TOOLS.MSI", L"MAIN.MSI"}));
     EXPECT_EQ(c.GetPackageCount(), 3u) << "Tools.msi went; the main package is never excluded";
     EXPECT_TRUE(c.ApplyOption(L"EXCLUDE", {L"{abc}"}));
@@ -182,10 +403,25 @@ TEST(CommandLineOptions, MergeOptionIsReadFirstAndOnlyOnce)
                                 place / L"merge.icf" + L"\"");
     EXPECT_FALSE(read.config.HasMergeFile()) << "only the first MERGE counts";
 
-    ReadConfig second(kPackages);
-    second.config.ReadMergeOption(L"setup /MERGE /MERGE=\"" + place / L"merge.icf" + L"\"");
-    std::wstring path;
-    EXPECT_TRUE(second.config.GetMergeFile(path));
-    EXPECT_EQ(path, Icf::UpperCase(place / L"merge.icf"));
-    EXPECT_TRUE(second.config.HasMergeFile());
+    // The path is kept as typed, and found in any case as Windows finds files.
+    const std::wstring asWritten = place / L"merge.icf";
+    const std::wstring upperCased = Icf::UpperCase(asWritten);
+    ASSERT_NE(asWritten, upperCased);
+    const struct
+    {
+        std::wstring line;
+        std::wstring path;
+    } cases[] = {
+        {L"setup /MERGE /MERGE=\"" + asWritten + L"\"", asWritten},
+        {L"setup /Merge=\"" + upperCased + L"\"", upperCased},
+    };
+    for (const auto& c : cases)
+    {
+        ReadConfig second(kPackages);
+        second.config.ReadMergeOption(c.line);
+        std::wstring path;
+        EXPECT_TRUE(second.config.GetMergeFile(path)) << c.line;
+        EXPECT_EQ(path, c.path);
+        EXPECT_TRUE(second.config.HasMergeFile()) << c.line;
+    }
 }

@@ -255,11 +255,10 @@ def test_a_merge_file_adds_an_add_on(clean, msis, media_copy, tmp_path, name, re
 
 
 def test_an_unpacked_setup_installs_from_its_folder(clean, tmp_path):
-    # Unpacking creates the folder with its parents (the option's value
-    # arrives upper-cased: the new folders are named so).
-    code, run = run_setup(SETUP, f'/UNPACK="{windows(tmp_path)}\\media\\sample" /S="1"')
+    # Unpacking creates the folder with its parents, named as typed.
+    code, run = run_setup(SETUP, f'/UNPACK="{windows(tmp_path)}\\media\\Sample" /S="1"')
     assert code == 0, run.stdout
-    media = tmp_path / "MEDIA" / "SAMPLE"
+    media = tmp_path / "media" / "Sample"
     assert (media / "Packages" / "Orbilink" / "Setup" / "Orbilink.msi").is_file()
     assert not installed_versions()
     shutil.copy(INSTALLER, media / "Setup.exe")

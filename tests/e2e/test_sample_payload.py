@@ -132,8 +132,6 @@ def test_every_file_the_configuration_names_exists():
 
 
 def test_the_sample_setup_unpacks_its_payload(tmp_path):
-    # Option values arrive upper-cased; on this case-sensitive file system
-    # an existing folder keeps its own name.
     target = tmp_path / "deep" / "out"
     target.mkdir(parents=True)
     code, run = run_setup(SETUP, f'/UNPACK="{windows(target)}" /S="1"')

@@ -53,10 +53,7 @@ def main():
         archive.write_bytes(data[data.find(MARKER) + len(MARKER):])
         del data
 
-        # The setup reads its command line upper-cased, the folder's name
-        # included: the name is upper-case here so that it is the same on
-        # Wine's case-sensitive drive.
-        ours_folder = scratch / "OUT-SETUP"
+        ours_folder = scratch / "out-setup"
         theirs_folder = scratch / "out-7z"
         ours, theirs, peaks = [], [], []
         for _ in range(options.runs):
