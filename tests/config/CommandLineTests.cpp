@@ -142,7 +142,9 @@ TEST(CommandLineReader, WrittenOptionsReadBackUnchanged)
             EXPECT_EQ(read[0], (Option{static_cast<int>(c.readBack.size()), L"O", c.readBack}))
                 << testing::PrintToString(line);
             if (read.size() == 3)
+            {
                 EXPECT_EQ(read[1], (Option{1, L"NEXT", V{L"1"}})) << testing::PrintToString(line);
+            }
             EXPECT_EQ(read.size(), line.find(L"/NEXT") == std::wstring::npos ? 2u : 3u)
                 << testing::PrintToString(line);
             EXPECT_EQ(read.back().result, -1);
