@@ -36,6 +36,13 @@ public:
     CConsoleOutput& operator=(const CConsoleOutput&) = delete;
 
     bool HasOutput() const { return m_output != nullptr; }
+    // A console window, where a line can be rewritten in place; not a file
+    // or a pipe.
+    bool IsConsole() const
+    {
+        DWORD mode = 0;
+        return m_output && ::GetConsoleMode(m_output, &mode);
+    }
     // A console opened for this run alone: it closes with the run, so text
     // meant to be read waits for a key there.
     bool IsOwnConsole() const { return m_console == Console::Own; }

@@ -327,7 +327,7 @@ int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& req
     return result;
 }
 
-int CPayloadExtractor::ExtractAll()
+int CPayloadExtractor::ExtractAll(const Progress& progress)
 {
     if (!m_archiveOpen)
         return PayloadResult::NoArchive;
@@ -340,6 +340,10 @@ int CPayloadExtractor::ExtractAll()
         std::lock_guard<std::mutex> guard(m_image->Lock());
         CSevenZipArchive& archive = *m_image->Archive();
         const auto& entries = archive.Entries();
+        std::uint64_t total = 0;
+        for (const CSevenZipArchive::Entry& entry : entries)
+            total += entry.size;
+        std::uint64_t written = 0;
         std::wstring knownFolder; // the last folder seen to exist
         auto writeEntry = [&](std::uint32_t index, const std::uint8_t* data, std::size_t size) {
             const CSevenZipArchive::Entry& entry = entries[index];
@@ -362,6 +366,9 @@ int CPayloadExtractor::ExtractAll()
             int result = FileOps::WriteNewFile(target, data, size);
             if (result == PayloadResult::OtherFailure && FileOps::ClearReadOnly(target))
                 result = FileOps::WriteNewFile(target, data, size);
+            written += size;
+            if (progress && result == PayloadResult::Success)
+                progress(written, total);
             return result;
         };
         return archive.VisitAll(writeEntry, PayloadResult::OtherFailure);

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -85,7 +86,10 @@ public:
     // before that message arrived. When no entry was queued (`queued`
     // gives the number), the thread has nothing to do and posts nothing.
     int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0, size_t* queued = nullptr);
-    int ExtractAll();
+    // Writes every entry under the destination. `progress`, when given, is
+    // told the bytes written so far and the payload's total after each file.
+    using Progress = std::function<void(std::uint64_t written, std::uint64_t total)>;
+    int ExtractAll(const Progress& progress = Progress());
 
     int WriteTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);
     int AppendTextFile(const std::wstring& fileName, const std::wstring& folder, const std::wstring& text);

@@ -237,17 +237,76 @@ void CTempFolderSetting::RestoreTempSetting()
     m_savedValue.clear();
 }
 
-std::wstring UnpackResultMessage(int result)
+std::wstring UnpackResultMessage(int result, bool waitsForKey)
 {
+    std::wstring message;
     switch (result)
     {
-    case PayloadResult::WriteFailed: return L"Unpacking failed. Writing file failed. Press any key to continue...";
-    case PayloadResult::PathNotFound: return L"Unpacking failed. Path not found. Press any key to continue...";
-    case PayloadResult::NoArchive: return L"Unpacking failed. Nothing to unpack. Press any key to continue...";
-    case PayloadResult::OtherFailure: return L"Unpacking failed. Unknown error. Press any key to continue...";
-    default: return std::wstring();
+    case PayloadResult::WriteFailed: message = L"Unpacking failed. Writing file failed."; break;
+    case PayloadResult::PathNotFound: message = L"Unpacking failed. Path not found."; break;
+    case PayloadResult::NoArchive: message = L"Unpacking failed. Nothing to unpack."; break;
+    case PayloadResult::OtherFailure: message = L"Unpacking failed. Unknown error."; break;
+    default: return message;
     }
+    return waitsForKey ? message + L" Press any key to continue..." : message;
 }
+
+std::wstring UnpackProgressText(std::uint64_t written, std::uint64_t total)
+{
+    const auto megabytes = [](std::uint64_t bytes) {
+        wchar_t text[32] = {};
+        ::swprintf(text, 32, L"%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
+        return std::wstring(text);
+    };
+    const std::uint64_t percent = total ? std::min<std::uint64_t>(written * 100 / total, 100) : 100;
+    return L"Unpacking: " + std::to_wstring(percent) + L" % (" + megabytes(written) + L" of " + megabytes(total) +
+           L" MB)";
+}
+
+namespace
+{
+// Progress of a long unpack. A short one prints nothing between its first
+// and its last line; a long one rewrites one line in place on a console,
+// and writes a line every few seconds into a file or a pipe.
+class CUnpackProgress
+{
+public:
+    explicit CUnpackProgress(const CConsoleOutput& console)
+        : m_console(console), m_inPlace(console.IsConsole()), m_started(::GetTickCount64())
+    {
+    }
+
+    void Report(std::uint64_t written, std::uint64_t total)
+    {
+        const ULONGLONG now = ::GetTickCount64();
+        if (now - m_started < kQuietMs)
+            return;
+        if (m_shown && now - m_lastShown < (m_inPlace ? kConsoleEveryMs : kFileEveryMs) && written < total)
+            return;
+        m_lastShown = now;
+        m_shown = true;
+        const std::wstring text = UnpackProgressText(written, total);
+        m_console.Write(m_inPlace ? L"\r" + text : text + L"\n");
+    }
+
+    void Finish() const
+    {
+        if (m_shown && m_inPlace)
+            m_console.Write(L"\n");
+    }
+
+private:
+    static constexpr ULONGLONG kQuietMs = 1000;
+    static constexpr ULONGLONG kConsoleEveryMs = 250;
+    static constexpr ULONGLONG kFileEveryMs = 5000;
+
+    const CConsoleOutput& m_console;
+    const bool m_inPlace;
+    const ULONGLONG m_started;
+    ULONGLONG m_lastShown = 0;
+    bool m_shown = false;
+};
+} // namespace
 
 int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow)
 {
@@ -256,12 +315,18 @@ int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND
     if (mainWindow)
         ::ShowWindow(mainWindow, SW_HIDE);
     console.Write(L"Unpacking started. Please wait.\n");
-    const int result = extractor.ExtractAll();
-    const std::wstring message = UnpackResultMessage(result);
-    if (!message.empty() && console.HasOutput())
+    CUnpackProgress progress(console);
+    const int result = extractor.ExtractAll(
+        [&progress](std::uint64_t written, std::uint64_t total) { progress.Report(written, total); });
+    progress.Finish();
+    // Only a console of the setup's own waits for a key: in the caller's
+    // console the read would compete with the shell for the user's next line.
+    const std::wstring message = UnpackResultMessage(result, console.IsOwnConsole());
+    if (!message.empty())
     {
         console.Write(message + L"\n");
-        console.WaitForKey();
+        if (console.IsOwnConsole())
+            console.WaitForKey();
     }
     return result;
 }

@@ -6,6 +6,7 @@
 #include "app/Platform.h"
 #include "payload/ProtectedFolder.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <thread>
@@ -84,5 +85,8 @@ private:
 // Unpack-only mode: writes the whole payload into `folder` and reports in a
 // console (the caller's, when it has one). Returns the extractor's result.
 int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow);
-// The console message for an unpack result ("" for none).
-std::wstring UnpackResultMessage(int result);
+// The console message for an unpack result ("" for none); one shown in a
+// console of the setup's own asks for a key.
+std::wstring UnpackResultMessage(int result, bool waitsForKey);
+// "Unpacking: 45 % (12.3 of 27.1 MB)".
+std::wstring UnpackProgressText(std::uint64_t written, std::uint64_t total);

@@ -114,13 +114,24 @@ TEST(WorkingFolders, AMissingTemporaryFolderIsReplacedAndTheUsersSettingPutBack)
 
 TEST(UnpackMode, MessagesByResult)
 {
-    EXPECT_EQ(UnpackResultMessage(PayloadResult::Success), L"");
-    EXPECT_EQ(UnpackResultMessage(PayloadResult::NoArchive),
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::Success, true), L"");
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::NoArchive, true),
               L"Unpacking failed. Nothing to unpack. Press any key to continue...");
-    EXPECT_EQ(UnpackResultMessage(PayloadResult::WriteFailed),
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::WriteFailed, true),
               L"Unpacking failed. Writing file failed. Press any key to continue...");
-    EXPECT_EQ(UnpackResultMessage(PayloadResult::PathNotFound),
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::PathNotFound, true),
               L"Unpacking failed. Path not found. Press any key to continue...");
-    EXPECT_EQ(UnpackResultMessage(PayloadResult::OtherFailure),
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::OtherFailure, true),
               L"Unpacking failed. Unknown error. Press any key to continue...");
+    // In the caller's console nothing waits, so nothing asks for a key.
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::PathNotFound, false), L"Unpacking failed. Path not found.");
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::Success, false), L"");
+}
+
+TEST(UnpackMode, ProgressInPercentAndMegabytes)
+{
+    EXPECT_EQ(UnpackProgressText(0, 0), L"Unpacking: 100 % (0.0 of 0.0 MB)");
+    EXPECT_EQ(UnpackProgressText(13107200, 28416000), L"Unpacking: 46 % (12.5 of 27.1 MB)");
+    EXPECT_EQ(UnpackProgressText(5ull << 30, 5ull << 30), L"Unpacking: 100 % (5120.0 of 5120.0 MB)")
+        << "sizes beyond 4 GiB";
 }
