@@ -226,7 +226,8 @@ class Mutation:
 
     def command_line(self, case):
         rng = case.rng
-        if rng.random() < 0.3:
+        # Half the cases name a share or a device in a path option.
+        if rng.random() < 0.5:
             line, what = mutators.special_path_line(rng, SILENT)
             return line, f"command line: {what}", {}
         base = rng.choice(COMMAND_LINES)
