@@ -593,7 +593,10 @@ class Harness:
                        if not p.startswith(f"{case.name.lower()}.") and
                        not (p.startswith(case.name.lower() + "/") and
                             (asked_for or p.split("/", 1)[1] in own_files or p.split("/", 1)[1] == ""))]
-        stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
+        # A folder the command line asks for, with the folders above it.
+        asked = getattr(case, "asked_for", ())
+        stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/" and
+                  not any(p.startswith(a) or (p.endswith("/") and a.startswith(p)) for a in asked)]
         if stray:
             outcome.finding("stray write", ", ".join(stray[:8]) + (" ..." if len(stray) > 8 else ""))
         stray_keys = self.stray_registry(registry)

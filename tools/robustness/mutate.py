@@ -73,6 +73,7 @@ class Case:
         self.rng = harness.seeded(seed, self.kind, self.number)
         self.what = ""
         self.writes_in_folder = False  # the command line names a folder (UNPACK, TARGET)
+        self.asked_for = ()  # other folders of the run folder the command line asks for
         self.expects_install = False
 
     def reproduce(self):
@@ -229,6 +230,8 @@ class Mutation:
         # Half the cases name a share or a device in a path option.
         if rng.random() < 0.5:
             line, what = mutators.special_path_line(rng, SILENT)
+            folder = re.search(r'/(?:T|TARGET)="([^"]*)"', line)
+            case.asked_for = tuple(filter(None, [wine_msi_folder(folder.group(1)) if folder else None]))
             return line, f"command line: {what}", {}
         base = rng.choice(COMMAND_LINES)
         extra = {}
@@ -249,6 +252,24 @@ class Mutation:
             if "Z:" not in upper and "?\\UNIX" not in upper.replace("/", "\\"):
                 return line, f"command line {base!r}: {what}", extra
         return base, f"command line {base!r} (undamaged)", extra
+
+
+def wine_msi_folder(path):
+    """Where Wine's Windows Installer puts a network install folder, below
+    the run folder: it folds doubled backslashes, so \\\\server\\share\\x
+    becomes \\server\\share\\x on the current drive, drive R: of the case. The
+    setup hands the folder on as given; the writes there are the ones asked
+    for. None for a path that is no share."""
+    path = path.replace("/", "\\")
+    if not path.startswith("\\\\") or path[2:3] in ("?", "."):
+        return None
+    parts = []
+    for part in path.split("\\"):
+        if part == "..":
+            parts = parts[:-1]
+        elif part not in ("", "."):
+            parts.append(part.lower())
+    return "/".join(parts) + "/" if parts else None
 
 
 def summarise(outcomes, seconds, log=print):

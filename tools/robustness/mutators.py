@@ -441,23 +441,25 @@ def damage_command_line(rng, line):
 
 # Paths that are no plain folder: network shares, devices, the device
 # namespace. None of them reaches drive Z: (the Linux root); the ones that
-# name drive C: stay in its temporary folder.
+# name drive C: stay in its temporary folder (the volume itself, \\.\C:, is
+# named only to options that read a file: below it lies the drive's root).
 SPECIAL_PATHS = [
     "\\\\server\\share\\Orbilink", "\\\\server\\share", "\\\\server", "\\\\?\\UNC\\server\\share\\x",
     "\\\\127.0.0.1\\C$\\target", "\\\\localhost\\share\\update.msp", "\\\\server\\share\\..\\..\\x",
     "CON", "NUL", "COM1", "AUX", "PRN", "LPT1.txt", "nul.msp", "con\\target", "target\\NUL", "CONIN$",
-    "\\\\.\\pipe\\x", "\\\\.\\NUL", "\\\\.\\C:", "\\\\.\\COM1", "\\\\.\\pipe\\", "\\\\.\\",
+    "\\\\.\\pipe\\x", "\\\\.\\NUL", "\\\\.\\C:\\users\\root\\Temp\\target", "\\\\.\\COM1", "\\\\.\\pipe\\", "\\\\.\\",
     "\\\\?\\C:\\users\\root\\Temp\\target", "\\\\?\\C:\\users\\root\\Temp\\..\\Temp\\x",
     "\\\\?\\C:\\users\\root\\Temp\\x.", "\\\\?\\GLOBALROOT\\Device\\Null", "\\\\?\\", "\\??\\C:\\users\\root\\Temp\\x",
 ]
 PATH_OPTIONS = ["TARGET", "UNPACK", "PATCH", "MERGE", "T", "U"]
+READ_ONLY_PATHS = ["\\\\.\\C:", "\\\\.\\PIPE\\..\\C:"]
 
 
 def special_path_line(rng, silent_prefix):
     """A command line whose path-taking option names a share, a device or
     a device-namespace path."""
     option = rng.choice(PATH_OPTIONS)
-    path = rng.choice(SPECIAL_PATHS)
+    path = rng.choice(SPECIAL_PATHS + (READ_ONLY_PATHS if option in ("PATCH", "MERGE") else []))
     if rng.random() < 0.2:
         path = path.replace("\\", "/")
     if option in ("UNPACK", "U"):
