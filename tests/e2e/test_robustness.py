@@ -13,7 +13,7 @@ import mutate  # noqa: E402
 SEED = 1
 # Case N of a seed takes kind N modulo the number of kinds: these are two
 # cases of every kind (archive, configuration, skin, language, image,
-# command line, launcher settings).
+# command line, launcher settings, licence, font, transform).
 CASES = list(range(2 * len(mutate.KINDS)))
 
 
@@ -33,6 +33,8 @@ def test_damaged_inputs_end_in_time_without_crash_and_with_a_clear_outcome():
     kinds = {o.kind for o in outcomes}
     assert "exit 1610" in kinds, report(lines)
     assert "installed fine" in kinds, report(lines)
+    # A damaged licence is read only when the licence is opened.
+    assert any("(licence opened)" in o.detail for o in outcomes if o.case.kind == "licence"), report(lines)
 
 
 def test_an_install_killed_midway_completes_when_run_again():

@@ -11,6 +11,10 @@
 //                              a window stayed on the screen longer than
 //                              WATCH_WAIT_MS (default 20000); the programs
 //                              were then ended
+//   commanded <pid> <class> <id>
+//                              the command WATCH_COMMAND ("<class>:<id>")
+//                              was sent to the first window of that class
+//                              once it had been on the screen a moment
 //   exit <code>                the program's full 32-bit exit code
 //
 // Unattended robustness runs need this: a setup that ends with a message
@@ -147,6 +151,26 @@ int wmain()
         std::fprintf(stderr, "watch_run: cannot start (%lu)\n", ::GetLastError());
         return 3;
     }
+    // A command to send once, the way a click on a control of that window
+    // would: robustness runs open the licence this way, so that a damaged
+    // licence file is read.
+    wchar_t commandSetting[256] = {};
+    std::wstring commandClass;
+    WORD commandId = 0;
+    if (::GetEnvironmentVariableW(L"WATCH_COMMAND", commandSetting, 256))
+    {
+        const std::wstring setting = commandSetting;
+        const size_t colon = setting.rfind(L':');
+        if (colon != std::wstring::npos)
+        {
+            commandClass = setting.substr(0, colon);
+            commandId = static_cast<WORD>(std::wcstoul(setting.c_str() + colon + 1, nullptr, 10));
+        }
+    }
+    HWND commandWindow = nullptr;
+    ULONGLONG commandWindowSince = 0;
+    bool commandSent = commandClass.empty();
+
     std::set<HWND> reported;
     HWND lingering = nullptr;
     ULONGLONG lingeringSince = 0;
@@ -182,6 +206,20 @@ int wmain()
             }
             else if (!shown)
                 shown = window;
+            if (!commandSent && windowClass == commandClass && window != commandWindow)
+            {
+                commandWindow = window;
+                commandWindowSince = ::GetTickCount64();
+            }
+        }
+        if (!commandSent && commandWindow && ::GetTickCount64() - commandWindowSince > 500)
+        {
+            commandSent = true;
+            DWORD process = 0;
+            ::GetWindowThreadProcessId(commandWindow, &process);
+            ::PostMessageW(commandWindow, WM_COMMAND, commandId, 0);
+            std::printf("commanded %lu %s %u\n", process, Utf8(commandClass).c_str(), commandId);
+            std::fflush(stdout);
         }
         if (shown != lingering)
         {

@@ -1,20 +1,23 @@
-"""Runs damaged sample setups (and the launcher) under Wine, one case at a
+r"""Runs damaged sample setups (and the launcher) under Wine, one case at a
 time, and judges each run: did it end in time, without a crash, with a
 defined outcome, and without writing anywhere it has no business writing?
 
 A run folder of the harness's own becomes drive R: of the Wine prefix, and
 every case gets a folder there; damaged command lines are kept away from
 drive Z: (the Linux root), so whatever a case writes lands where a snapshot
-sees it."""
+sees it. The registry is compared the same way: HKLM\Software, HKCU\Software
+and HKCU\Environment are saved before and after every case."""
 import os
 import pathlib
 import random
+import re
 import shutil
 import signal
 import subprocess
 import sys
 import tempfile
 import time
+from collections import namedtuple
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
@@ -23,6 +26,7 @@ from conftest import BUILD, MARKER, PACKER, INSTALLER, wine_env  # noqa: E402
 import mutators  # noqa: E402
 
 WATCH_RUN = BUILD / "tests" / "watch_run.exe"
+SAVE_KEYS = BUILD / "tests" / "save_keys.exe"
 LAUNCHER = BUILD / "launcher" / "launcher.exe"
 STAND_IN_SETUP = BUILD / "samples" / "LogAction.exe"
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
@@ -40,10 +44,16 @@ DEFINED_EXIT_CODES = {0: "done", 3010: "done, restart needed", 1602: "cancelled"
                       1605: "nothing to do", 1610: "initialisation failed", 1618: "already running",
                       1638: "newer installed", 5: "not administrator"}
 INITIALISATION_FAILED = "Initializing failed. Cannot proceed."
-# Where a setup may write: the installation cache, the temporary folders.
-ALWAYS_ALLOWED = ("programdata/installations/", "users/root/temp/", "users/public/temp/", "windows/temp/")
+# Where a setup may write: the temporary folders, and below the common
+# Installations folder only the main product's own cache folder (and the
+# Installations folder itself, made by the first run).
+INSTALLATIONS = "programdata/installations/"
+ALWAYS_ALLOWED = ("users/root/temp/", "users/public/temp/", "windows/temp/")
+CACHE_ALLOWED = (INSTALLATIONS + PRODUCT_CODES["Orbilink"].lower() + "/",)
 # Wine's own churn in drive_c, whatever the program does.
 WINE_CHURN = ("windows/system32/config/", "users/root/appdata/local/microsoft/windows/", "windows/logs/")
+# The registry keys compared before and after each case.
+REGISTRY_KEYS = (r"HKLM\Software", r"HKCU\Software", r"HKCU\Environment")
 # Windows programs of the prefix that belong to Wine itself, not to a case.
 WINE_SERVICES = ("services.exe", "winedevice.exe", "plugplay.exe", "explorer.exe", "rpcss.exe", "svchost.exe",
                  "tabtip.exe", "conhost.exe", "wineserver", "rundll32.exe", "msiexec.exe /v")
@@ -69,10 +79,13 @@ class Session:
         self.display = None
         self.prefix = pathlib.Path(env()["WINEPREFIX"])
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-"))
+        # Registry snapshots go outside the run folder: they are no writes of a case.
+        self.registry_folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-registry-"))
         self.drive = self.prefix / "dosdevices" / DRIVE
+        self.ports = {}
 
     def __enter__(self):
-        for program in (WATCH_RUN, PACKER, INSTALLER, LAUNCHER, STAND_IN_SETUP):
+        for program in (WATCH_RUN, SAVE_KEYS, PACKER, INSTALLER, LAUNCHER, STAND_IN_SETUP):
             if not program.exists():
                 sys.exit(f"{program} is missing: build first (bash tools/build.sh x64)")
         if not (self.prefix / "system.reg").exists():
@@ -87,12 +100,26 @@ class Session:
         if self.drive.is_symlink() or self.drive.exists():
             self.drive.unlink()
         self.drive.symlink_to(self.folder)
+        # Damaged command lines name serial and printer ports (COM1,
+        # LPT1.txt): Wine links them to the machine's devices. They lead to
+        # the null device for the run, so that nothing reaches real hardware.
+        self.ports = {}
+        for link in sorted((self.prefix / "dosdevices").iterdir()):
+            if link.is_symlink() and re.fullmatch(r"(com|lpt)\d+", link.name):
+                self.ports[link] = os.readlink(link)
+                link.unlink()
+                link.symlink_to("/dev/null")
         return self
 
     def __exit__(self, *exc):
         if self.drive.is_symlink():
             self.drive.unlink()
+        for link, target in self.ports.items():
+            if link.is_symlink():
+                link.unlink()
+            link.symlink_to(target)
         shutil.rmtree(self.folder, ignore_errors=True)
+        shutil.rmtree(self.registry_folder, ignore_errors=True)
         if self.display:
             quiet(["wineserver", "-k"])
             self.display.terminate()
@@ -106,6 +133,21 @@ class Session:
 
     def windows_path(self, path):
         return "R:\\" + str(pathlib.Path(path).relative_to(self.folder)).replace("/", "\\")
+
+    def registry(self):
+        """A snapshot of REGISTRY_KEYS (see parse_saved_key)."""
+        files = [self.registry_folder / f"key{i}.txt" for i in range(len(REGISTRY_KEYS))]
+        arguments = []
+        for key, file in zip(REGISTRY_KEYS, files):
+            arguments += [key, "Z:" + str(file).replace("/", "\\")]
+        completed = quiet(["wine", str(SAVE_KEYS), *arguments])
+        if completed.returncode != 0:
+            raise RuntimeError(f"saving the registry keys failed ({completed.returncode})")
+        result = {}
+        for key, file in zip(REGISTRY_KEYS, files):
+            result.update(parse_saved_key(key, file.read_text(encoding="utf-8", errors="replace")))
+            file.unlink()
+        return result
 
 
 # ---------------------------------------------------------------- processes
@@ -197,6 +239,113 @@ def under(path, prefixes):
     return any(path.startswith(p) or path + "/" == p for p in prefixes)
 
 
+def allowed_anywhere(path):
+    """Whether every run may write `path` (below drive C:): the temporary
+    folders, the installation cache."""
+    return under(path, ALWAYS_ALLOWED + CACHE_ALLOWED + WINE_CHURN) or path == INSTALLATIONS
+
+
+# ---------------------------------------------------------------- registry
+#
+# save_keys writes each key in Wine's own registry text form:
+#
+#   [Classes\\Installer\\Products\\...] 1797361511
+#   #time=1dd8cc735bda7a0
+#   "Name"="text"
+#   @=dword:00000001
+#   "Data"=hex:01,02,\
+#     03
+#
+# A snapshot is {lower-case key path: (key path, the key's value lines)};
+# values are read one by one only for the keys that differ.
+
+RegistryChange = namedtuple("RegistryChange", "key how names")
+
+
+def parse_saved_key(root, text):
+    keys = {}
+    for block in text.split("\n["):
+        head, _, body = block.partition("\n")
+        end = head.rfind("]")
+        if end < 0 or head.startswith("WINE REGISTRY"):
+            continue
+        name = head[:end].lstrip("[").replace("\\\\", "\\")
+        path = root + ("\\" + name if name else "")
+        # The time of the last change is no content of the key.
+        lines = "\n".join(line for line in body.split("\n") if line and not line.startswith("#time="))
+        keys[path.lower()] = (path, lines)
+    return keys
+
+
+def key_values(lines):
+    """{value name: value text} of a key's value lines."""
+    values = {}
+    pending = ""
+    for raw in lines.split("\n"):
+        line = pending + raw.lstrip() if pending else raw
+        # Only binary data goes on over lines: a value line that ends in a
+        # backslash (a text value ends in its quote).
+        if line.startswith(('"', "@")) and line.endswith("\\"):
+            pending = line[:-1]
+            continue
+        pending = ""
+        if line.startswith("@="):
+            values["@"] = line[2:]
+        elif line.startswith('"'):
+            at = 1
+            while at < len(line) and line[at] != '"':
+                at += 2 if line[at] == "\\" else 1
+            values[line[:at + 1].lower()] = line[at + 2:]
+        elif line.startswith("#"):
+            values[line.partition("=")[0]] = line
+    return values
+
+
+def present_keys(snapshot):
+    """Every key of a snapshot with all the keys above it: a key with
+    subkeys and no values has no block of its own in the saved form."""
+    present = set()
+    for key in snapshot:
+        while key not in present:
+            present.add(key)
+            key = key.rpartition("\\")[0]
+            if not key:
+                break
+    return present
+
+
+def registry_changes(before, after):
+    """New, changed and removed keys between two registry snapshots."""
+    was, now = present_keys(before), present_keys(after)
+    result = []
+    for key in sorted(set(before) | set(after)):
+        path = (after.get(key) or before.get(key))[0]
+        old, new = before.get(key, (path, ""))[1], after.get(key, (path, ""))[1]
+        if key not in was:
+            result.append(RegistryChange(path, "new", sorted(key_values(new))))
+        elif key not in now:
+            result.append(RegistryChange(path, "removed", []))
+        elif old != new:
+            old, values = key_values(old), key_values(new)
+            names = sorted(n for n in set(values) | set(old) if values.get(n) != old.get(n))
+            if names:
+                result.append(RegistryChange(path, "changed", names))
+    return result
+
+
+def below_key(key, prefixes):
+    key = key.lower()
+    return any(key == p or key.startswith(p + "\\") for p in prefixes)
+
+
+def describe_registry(changes):
+    parts = []
+    for change in changes:
+        names = ", ".join(n.strip('"') for n in change.names[:3]) + (" ..." if len(change.names) > 3 else "")
+        parts.append(f"{change.how} {change.key}" + (f" ({names})" if names and change.how == "changed" else ""))
+    return parts
+
+
 # ---------------------------------------------------------------- one run
 
 
@@ -213,6 +362,7 @@ class Outcome:
         self.answered = []
         self.waiting = None
         self.seconds = 0.0
+        self.lines = []         # what watch_run printed
 
     def finding(self, kind, text):
         self.findings.append((kind, text))
@@ -299,6 +449,10 @@ class Harness:
         self.drive_c = session.prefix / "drive_c"
         self.sample_setup = None
         self.footprint = ()
+        self.registry_footprint = ()    # keys an install makes, with everything below them
+        self.registry_changed = frozenset()  # keys that were there and an install changes
+        self.registry_churn = ()        # keys Wine changes in any run
+        self.registry_seconds = []      # time of each registry snapshot
         self.clean_cache = {}
         self.clean_seconds = 0.0
 
@@ -337,13 +491,29 @@ class Harness:
         self.sample_setup = self.session.folder / "Setup.exe"
         self.pack(SAMPLE_PAYLOAD, self.sample_setup)
         shutil.copy(self.sample_setup, folder / "Setup.exe")
-        before = snapshot(self.drive_c)
-        code, lines, stderr, self.clean_seconds, _ = run_watched(self.session, f'"{self.session.windows_path(folder / "Setup.exe")}" '
-                                                '/SILENT="1"', folder, self.time_limit, 20000)
+        setup = self.session.windows_path(folder / "Setup.exe")
+        # Wine's own registry churn: what a run that changes no setting
+        # (an unpack) still changes.
+        churn = set()
+        for _ in range(2):
+            registry = self.timed_registry()
+            run_watched(self.session, f'"{setup}" /UNPACK="unpacked"', folder, self.time_limit, 20000)
+            churn |= {change.key.lower() for change in registry_changes(registry, self.timed_registry())}
+            shutil.rmtree(folder / "unpacked", ignore_errors=True)
+        self.registry_churn = tuple(sorted(churn))
+        before, registry = snapshot(self.drive_c), self.timed_registry()
+        code, lines, stderr, self.clean_seconds, _ = run_watched(self.session, f'"{setup}" /SILENT="1"', folder,
+                                                                 self.time_limit, 20000)
         if code != 0 or not self.installed("Orbilink"):
             sys.exit(f"the undamaged sample does not install silently (exit {code}): {lines} {stderr[-500:]}")
+        # The registry footprint: keys the install made (with all below
+        # them) and keys it changed.
+        installed = [change for change in registry_changes(registry, self.timed_registry())
+                     if change.key.lower() not in churn]
+        self.registry_footprint = tuple(sorted(c.key.lower() for c in installed if c.how == "new"))
+        self.registry_changed = frozenset(c.key.lower() for c in installed if c.how != "new")
         written = [p for p in changes(before, snapshot(self.drive_c))
-                   if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+                   if not under(p, ALWAYS_ALLOWED + WINE_CHURN) and not p.startswith(INSTALLATIONS)]
         # The product's own places: the top two levels of what it wrote.
         roots = set()
         for path in written:
@@ -353,6 +523,9 @@ class Harness:
         self.footprint = tuple(sorted(roots))
         self.clean_cache = cache_contents(self.cache_folder())
         self.log(f"an installed sample writes (besides the cache and temporary folders): {', '.join(self.footprint)}")
+        self.log(f"and {len(self.registry_footprint)} new and {len(self.registry_changed)} changed registry keys; "
+                 f"Wine itself changes "
+                 f"{', '.join(self.registry_churn) or 'none'}")
         self.reset()
         shutil.rmtree(folder, ignore_errors=True)
 
@@ -369,6 +542,19 @@ class Harness:
                         shutil.rmtree(path, ignore_errors=True)
         self.clear_working_folders()
 
+    def timed_registry(self):
+        start = time.monotonic()
+        result = self.session.registry()
+        self.registry_seconds.append(time.monotonic() - start)
+        return result
+
+    def stray_registry(self, before, footprint=None):
+        """Registry changes of a case outside the product's keys and Wine's churn."""
+        footprint, changed = (self.registry_footprint, self.registry_changed) if footprint is None else (footprint, ())
+        return [change for change in registry_changes(before, self.timed_registry())
+                if not below_key(change.key, footprint) and change.key.lower() not in changed
+                and change.key.lower() not in self.registry_churn]
+
     def pack(self, payload, output):
         completed = quiet(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
                            "--output", str(output)])
@@ -377,8 +563,9 @@ class Harness:
 
     # -- one case
 
-    def run_setup_case(self, case, setup_bytes, command_line, silent, extra_files=None):
-        """Runs a (damaged) setup file with a command line and judges it."""
+    def run_setup_case(self, case, setup_bytes, command_line, silent, extra_files=None, watch_env=None):
+        """Runs a (damaged) setup file with a command line and judges it;
+        `watch_env` goes to watch_run (WATCH_COMMAND)."""
         folder = self.session.case_folder(case.name)
         setup = folder / "Setup.exe"
         setup.write_bytes(setup_bytes)
@@ -386,18 +573,19 @@ class Harness:
             (folder / name).write_bytes(data)
         own_files = {"setup.exe"} | {name.lower() for name in (extra_files or {})}
         outcome = Outcome(case)
+        registry = self.timed_registry()
         before_c, before_run = snapshot(self.drive_c), snapshot(self.session.folder)
         full_line = f'"{self.session.windows_path(setup)}" {command_line}'
         code, lines, stderr, outcome.seconds, killed = run_watched(
-            self.session, full_line, folder, self.time_limit, 20000 if silent else 5000)
+            self.session, full_line, folder, self.time_limit, 20000 if silent else 5000, watch_env)
+        outcome.lines = lines
         # Programs the setup started and left running (the product, a
         # package's program) are part of its outcome, not of the next case.
         left = end_programs(self.session.prefix)
         judge_run(outcome, code, lines, stderr, killed, silent)
         if left and outcome.kind not in ("hang", "crash"):
             outcome.detail += f" (left running: {', '.join(sorted({c.split()[-1][-40:] for c in left}))})"
-        written_c = [p for p in changes(before_c, snapshot(self.drive_c))
-                     if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+        written_c = [p for p in changes(before_c, snapshot(self.drive_c)) if not allowed_anywhere(p)]
         product_writes = [p for p in written_c if under(p, self.footprint)]
         stray = [p for p in written_c if p not in product_writes]
         asked_for = case.writes_in_folder
@@ -405,9 +593,16 @@ class Harness:
                        if not p.startswith(f"{case.name.lower()}.") and
                        not (p.startswith(case.name.lower() + "/") and
                             (asked_for or p.split("/", 1)[1] in own_files or p.split("/", 1)[1] == ""))]
-        stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
+        # A folder the command line asks for, with the folders above it.
+        asked = getattr(case, "asked_for", ())
+        stray += ["R:/" + p for p in run_written if p != case.name.lower() + "/" and
+                  not any(p.startswith(a) or (p.endswith("/") and a.startswith(p)) for a in asked)]
         if stray:
             outcome.finding("stray write", ", ".join(stray[:8]) + (" ..." if len(stray) > 8 else ""))
+        stray_keys = self.stray_registry(registry)
+        if stray_keys:
+            outcome.finding("stray registry write", "; ".join(describe_registry(stray_keys)[:6]) +
+                            (" ..." if len(stray_keys) > 6 else ""))
         installed = product_writes and self.installed("Orbilink")
         if outcome.kind == "exit 0" and case.expects_install and not installed:
             outcome.finding("success without install", "exit 0, but the main product is not registered")
@@ -424,6 +619,7 @@ class Harness:
         shutil.copy(STAND_IN_SETUP, folder / "Setup" / "Setup.exe")
         (folder / "autorun.inf").write_bytes(settings_bytes)
         outcome = Outcome(case)
+        registry = self.timed_registry()
         before_c, before_run = snapshot(self.drive_c), snapshot(self.session.folder)
         messages, actions = folder / "messages.log", folder / "actions.log"
         code, lines, stderr, outcome.seconds, killed = run_watched(
@@ -449,7 +645,7 @@ class Harness:
                 outcome.kind = "quiet end"
         elif outcome.kind.startswith("exit"):
             outcome.finding("unclear outcome", f"the launcher ended with {code}")
-        written_c = [p for p in changes(before_c, snapshot(self.drive_c)) if not under(p, ALWAYS_ALLOWED + WINE_CHURN)]
+        written_c = [p for p in changes(before_c, snapshot(self.drive_c)) if not allowed_anywhere(p)]
         own = {"launcher.exe", "autorun.inf", "setup/", "setup/setup.exe", "messages.log", "actions.log", ""}
         run_written = [p for p in changes(before_run, snapshot(self.session.folder))
                        if not p.startswith(f"{case.name.lower()}.") and
@@ -457,6 +653,10 @@ class Harness:
         stray = written_c + ["R:/" + p for p in run_written if p != case.name.lower() + "/"]
         if stray:
             outcome.finding("stray write", ", ".join(stray[:8]))
+        # The launcher installs nothing: the product's keys are no place of its.
+        stray_keys = self.stray_registry(registry, footprint=())
+        if stray_keys:
+            outcome.finding("stray registry write", "; ".join(describe_registry(stray_keys)[:6]))
         self.reset(products_touched=False)
         shutil.rmtree(folder, ignore_errors=True)
         return outcome

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Seeded robustness run: damages the sample setup's inputs one at a time,
 runs each damaged setup (or the launcher) under Wine and reports crashes,
-hangs, runs without a clear outcome and writes outside the installation
-cache, the unpack folder and the temporary folders.
+hangs, runs without a clear outcome, writes outside the product's
+installation cache, the unpack folder and the temporary folders, and
+registry changes outside the product's keys.
 
     /usr/bin/python3 tools/robustness/mutate.py [--seed 1] [--cases 70] [--time-limit 1200]
         [--kinds archive,config,...] [--case N ...]
@@ -23,7 +24,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import harness  # noqa: E402
 import mutators  # noqa: E402
 
-KINDS = ["archive", "config", "skin", "language", "png", "cmdline", "launcher"]
+KINDS = ["archive", "config", "skin", "language", "png", "cmdline", "launcher", "licence", "font", "transform"]
 SILENT = '/SILENT="1"'
 COMMAND_LINES = [
     SILENT,
@@ -39,6 +40,16 @@ COMMAND_LINES = [
     '/U',
     SILENT + ' /X',
 ]
+# The licence files by language, with the command line that selects it.
+LICENCES = [("Installer/Eula/Licence_eng.rtf", '/LANG="2057"'), ("Installer/Eula/Licence_ger.rtf", '/LANG="1031"'),
+            ("Installer/Eula/Licence_ara.rtf", '/LANG="1025"')]
+# The wizard's pages and the command of the licence page's link: sent by
+# watch_run, it opens the licence as a click on the link does.
+SHOW_LICENCE = {"WATCH_COMMAND": "InstallerPage:664"}
+LICENCE_DIALOG = " VLicenceDlgClass "
+FONT = "Installer/Graphic/DejaVuSans.ttf"
+# Packages that may ask for transforms: (section, folder, database).
+MSI_PACKAGES = [("PKG1", "Orbilink", "Orbilink.msi"), ("PKG2", "Driver", "Driver.msi"), ("PKG3", "Dialer", "Dialer.msi")]
 LAUNCHER_SETTINGS = (
     "; Varda Orbilink medium\n[installer]\n"
     "componentGUID={6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E21}\n"
@@ -62,6 +73,7 @@ class Case:
         self.rng = harness.seeded(seed, self.kind, self.number)
         self.what = ""
         self.writes_in_folder = False  # the command line names a folder (UNPACK, TARGET)
+        self.asked_for = ()  # other folders of the run folder the command line asks for
         self.expects_install = False
 
     def reproduce(self):
@@ -81,18 +93,28 @@ class Mutation:
     def damaged_setup(self, relative, damage):
         """The sample setup packed with one payload file damaged; the file
         is put back afterwards."""
-        path = self.payload / relative
-        original = path.read_bytes()
+        damaged, what = damage((self.payload / relative).read_bytes())
+        return self.setup_with({relative: damaged}), what
+
+    def setup_with(self, files):
+        """The sample setup packed with payload files replaced or added
+        ({relative path: content}); the payload is put back afterwards."""
+        originals = {relative: (self.payload / relative).read_bytes() if (self.payload / relative).exists() else None
+                     for relative in files}
         try:
-            damaged, what = damage(path.read_bytes())
-            path.write_bytes(damaged)
+            for relative, data in files.items():
+                (self.payload / relative).write_bytes(data)
             output = self.run.session.folder / "damaged.exe"
             self.run.pack(self.payload, output)
             data = output.read_bytes()
             output.unlink()
-            return data, what
+            return data
         finally:
-            path.write_bytes(original)
+            for relative, original in originals.items():
+                if original is None:
+                    (self.payload / relative).unlink()
+                else:
+                    (self.payload / relative).write_bytes(original)
 
     def case(self, case):
         rng = case.rng
@@ -100,6 +122,7 @@ class Mutation:
         silent = True
         line = SILENT
         extra = {}
+        watch_env = None
         if kind == "archive":
             archive, what = mutators.damage_archive(rng, self.sample_bytes[self.archive_at:])
             setup, case.what = self.sample_bytes[:self.archive_at] + archive, f"archive: {what}"
@@ -123,11 +146,66 @@ class Mutation:
             # the case's folder (relative names start there): writes there
             # are what was asked for.
             case.writes_in_folder = re.search(r"/(U|UNPACK|T|TARGET)\b", line.upper()) is not None
+        elif kind == "licence":
+            # The licence is read only when it is opened from the licence
+            # page: most cases show the wizard and open it; the silent ones
+            # check that an install never needs it.
+            relative, language = rng.choice(LICENCES)
+            setup, what = self.damaged_setup(relative, lambda data: mutators.damage_rtf(rng, data))
+            case.what = f"{relative}: {what}"
+            silent = rng.random() < 0.2
+            line = f"{SILENT} {language}" if silent else language
+            watch_env = None if silent else SHOW_LICENCE
+            case.expects_install = silent
+        elif kind == "font":
+            # The skin's font is loaded by every run that does not need the
+            # system's (Arabic); the wizard draws its texts with it.
+            setup, what = self.damaged_setup(FONT, lambda data: mutators.damage_font(rng, data))
+            case.what = f"{FONT}: {what}"
+            silent = rng.random() < 0.5
+            line = SILENT if silent else ""
+            case.expects_install = silent
+        elif kind == "transform":
+            setup, line = self.transform_setup(case)
         else:
             damaged, what = mutators.damage_8bit_file(rng, LAUNCHER_SETTINGS)
             case.what = f"autorun.inf: {what}"
             return self.run.run_launcher_case(case, damaged)
-        return self.run.run_setup_case(case, setup, line, silent, extra)
+        outcome = self.run.run_setup_case(case, setup, line, silent, extra, watch_env)
+        if kind == "licence" and not silent:
+            # Say whether the damaged licence was read at all.
+            shown = any(LICENCE_DIALOG in entry for entry in outcome.lines)
+            outcome.detail += " (licence opened)" if shown else " (licence not opened)"
+        return outcome
+
+    def transform_setup(self, case):
+        """(setup, command line) of a transform case. The sample has no
+        transforms: a package is made to ask for them (TRANSFORMSREQUIRED=1),
+        and the transform of the language the run selects, which the setup
+        hands to the Windows Installer, is damaged or missing."""
+        rng = case.rng
+        section, folder, database = rng.choice(MSI_PACKAGES)
+        language, line = rng.choice([(2057, SILENT), (1031, SILENT + ' /LANG="1031"'), (1025, SILENT + ' /LANG="1025"')])
+        config_path = "Installer/Configuration.icf"
+        text = mutators.utf16_text((self.payload / config_path).read_bytes())
+        head, _, rest = text.partition(f"[{section}]")
+        body, _, tail = rest.partition("\n[")
+        body = "\n".join(entry for entry in body.split("\n") if not entry.upper().startswith("TRANSFORMSREQUIRED"))
+        body = body.rstrip("\r\n") + "\r\nTRANSFORMSREQUIRED=1\r\n\r\n"
+        config = mutators.encode_utf16(head + f"[{section}]" + body + ("[" + tail if tail else ""))
+        setup_folder = f"Packages/{folder}/Setup/"
+        files = {config_path: config}
+        if rng.random() < 0.15:
+            what = "missing"
+        else:
+            damaged, what = mutators.damage_transform(rng, (self.payload / setup_folder / database).read_bytes())
+            # The setup caches the transforms of all its languages and uses
+            # the selected one's.
+            for other in (2057, 1031, 1025):
+                files[f"{setup_folder}{other}.mst"] = damaged
+        case.what = f"{setup_folder}{language}.mst ({section} asks for transforms): {what}"
+        case.expects_install = False
+        return self.setup_with(files), line
 
     def target(self, case):
         """(payload file to damage, command line) of a file case."""
@@ -149,6 +227,12 @@ class Mutation:
 
     def command_line(self, case):
         rng = case.rng
+        # Half the cases name a share or a device in a path option.
+        if rng.random() < 0.5:
+            line, what = mutators.special_path_line(rng, SILENT)
+            folder = re.search(r'/(?:T|TARGET)="([^"]*)"', line)
+            case.asked_for = tuple(filter(None, [wine_msi_folder(folder.group(1)) if folder else None]))
+            return line, f"command line: {what}", {}
         base = rng.choice(COMMAND_LINES)
         extra = {}
         if "MERGE" in base:
@@ -158,15 +242,34 @@ class Mutation:
             return base, f"command line {base!r}, merge file: {what}", extra
         for _ in range(20):
             line, what = mutators.damage_command_line(rng, base)
-            # Keep damaged paths off drive Z: (the Linux root) and off
-            # network and device paths: the run must stay in its folders.
+            # Keep damaged paths off drive Z: (the Linux root): the run must
+            # stay in the prefix. Network and device paths stay in.
             upper = line.upper()
             # A command line cannot carry NUL or unpaired surrogates.
             if "\0" in line or any(0xD800 <= ord(c) <= 0xDFFF for c in line):
                 continue
-            if "Z:" not in upper and "\\\\" not in line and "//" not in line:
+            # Wine's \\?\unix\ prefix names a Linux path as well.
+            if "Z:" not in upper and "?\\UNIX" not in upper.replace("/", "\\"):
                 return line, f"command line {base!r}: {what}", extra
         return base, f"command line {base!r} (undamaged)", extra
+
+
+def wine_msi_folder(path):
+    """Where Wine's Windows Installer puts a network install folder, below
+    the run folder: it folds doubled backslashes, so \\\\server\\share\\x
+    becomes \\server\\share\\x on the current drive, drive R: of the case. The
+    setup hands the folder on as given; the writes there are the ones asked
+    for. None for a path that is no share."""
+    path = path.replace("/", "\\")
+    if not path.startswith("\\\\") or path[2:3] in ("?", "."):
+        return None
+    parts = []
+    for part in path.split("\\"):
+        if part == "..":
+            parts = parts[:-1]
+        elif part not in ("", "."):
+            parts.append(part.lower())
+    return "/".join(parts) + "/" if parts else None
 
 
 def summarise(outcomes, seconds, log=print):
@@ -228,6 +331,10 @@ def run_cases(seed, indexes, time_limit, case_time_limit=90, verbose=True, log=f
                 for kind, text in outcome.findings:
                     log(f"    FINDING [{kind}] {text[:300]}")
         summarise(outcomes, time.monotonic() - start, log)
+        taken = run.registry_seconds
+        if taken:
+            log(f"registry snapshots: {len(taken)}, {sum(taken) / len(taken):.2f} s each on average "
+                f"(two a case), longest {max(taken):.2f} s")
     return outcomes
 
 

@@ -437,3 +437,173 @@ def damage_command_line(rng, line):
         return line[:at], f"cut after {at} characters"
     value = "".join(chr(rng.choice([0x4E2D, 0x0661, 0x00DF, 0x0130, 0xFB01, 0x1E9E, 0xD7FF])) for _ in range(8))
     return line + f' /TARGET="{value}"', f"TARGET {value!r}"
+
+
+# Paths that are no plain folder: network shares, devices, the device
+# namespace. None of them reaches drive Z: (the Linux root); the ones that
+# name drive C: stay in its temporary folder (the volume itself, \\.\C:, is
+# named only to options that read a file: below it lies the drive's root).
+SPECIAL_PATHS = [
+    "\\\\server\\share\\Orbilink", "\\\\server\\share", "\\\\server", "\\\\?\\UNC\\server\\share\\x",
+    "\\\\127.0.0.1\\C$\\target", "\\\\localhost\\share\\update.msp", "\\\\server\\share\\..\\..\\x",
+    "CON", "NUL", "COM1", "AUX", "PRN", "LPT1.txt", "nul.msp", "con\\target", "target\\NUL", "CONIN$",
+    "\\\\.\\pipe\\x", "\\\\.\\NUL", "\\\\.\\C:\\users\\root\\Temp\\target", "\\\\.\\COM1", "\\\\.\\pipe\\", "\\\\.\\",
+    "\\\\?\\C:\\users\\root\\Temp\\target", "\\\\?\\C:\\users\\root\\Temp\\..\\Temp\\x",
+    "\\\\?\\C:\\users\\root\\Temp\\x.", "\\\\?\\GLOBALROOT\\Device\\Null", "\\\\?\\", "\\??\\C:\\users\\root\\Temp\\x",
+]
+PATH_OPTIONS = ["TARGET", "UNPACK", "PATCH", "MERGE", "T", "U"]
+READ_ONLY_PATHS = ["\\\\.\\C:", "\\\\.\\PIPE\\..\\C:"]
+
+
+def special_path_line(rng, silent_prefix):
+    """A command line whose path-taking option names a share, a device or
+    a device-namespace path."""
+    option = rng.choice(PATH_OPTIONS)
+    path = rng.choice(SPECIAL_PATHS + (READ_ONLY_PATHS if option in ("PATCH", "MERGE") else []))
+    if rng.random() < 0.2:
+        path = path.replace("\\", "/")
+    if option in ("UNPACK", "U"):
+        line = f'/{option}="{path}"'
+    else:
+        line = f'{silent_prefix} /{option}="{path}"'
+    return line, f"{option} {path!r}"
+
+
+# ---------------------------------------------------------------- licence (RTF)
+
+
+def _rtf_body(rng, data):
+    text = data.decode("latin-1")
+    how = rng.choice(["open", "close", "deep", "word", "number", "bin", "unicode", "pict", "plain"])
+    if how == "open":
+        at = rng.randrange(len(text) + 1)
+        return text[:at] + "{" * rng.choice([1, 10, 1000]) + text[at:], f"opening braces at {at}"
+    if how == "close":
+        braces = [i for i, c in enumerate(text) if c == "}"]
+        if not braces:
+            return text + "}}}}", "closing braces at the end"
+        count = rng.choice([1, len(braces)])
+        cut = set(rng.sample(braces, count))
+        return "".join(c for i, c in enumerate(text) if i not in cut), f"{count} closing brace(s) removed"
+    if how == "deep":
+        depth = rng.choice([200, 5000, 100000])
+        at = text.find("\\par")
+        at = at if at >= 0 else len(text) // 2
+        return text[:at] + "{\\b " * depth + "x" + "}" * depth + text[at:], f"groups nested {depth} deep"
+    if how == "word":
+        length = rng.choice([32, 300, 70000])
+        at = rng.randrange(len(text) + 1)
+        return text[:at] + "\\" + "a" * length + " " + text[at:], f"control word of {length} letters"
+    if how == "number":
+        word = rng.choice(["fs", "f", "cf", "li", "fi", "sa", "u", "ansicpg", "deff", "uc", "tx", "cellx", "colortbl"])
+        value = rng.choice(["99999999999999999999", "-2147483649", "2147483648", "-1", "0", "-0", "65536"])
+        at = text.find("\\pard")
+        at = at if at >= 0 else rng.randrange(len(text) + 1)
+        return text[:at] + f"\\{word}{value} " + text[at:], f"\\{word}{value} before \\pard"
+    if how == "bin":
+        count = rng.choice(["2147483647", "-1", "99999999999", "1000000"])
+        at = rng.randrange(len(text) + 1)
+        return text[:at] + f"{{\\bin{count} x}}" + text[at:], f"\\bin{count} at {at}"
+    if how == "unicode":
+        value = rng.choice(["-32769", "65535", "55296", "56320", "1114112", "0"])
+        return text.replace("\\par", f"\\u{value}?\\par", 3), f"\\u{value} in the first paragraphs"
+    if how == "pict":
+        data = rng.choice(["zz", "0", "89504e470d0a1a0a" + "ff" * 64, ""])
+        size = rng.choice(["99999", "-5", "0"])
+        at = text.find("\\par")
+        at = at if at >= 0 else len(text)
+        return text[:at] + f"{{\\pict\\pngblip\\picw{size}\\pich{size} {data}}}" + text[at:], \
+            f"picture of size {size} with {len(data)} hex digits"
+    return text.replace("{\\rtf1", "{\\rtf9", 1) if rng.random() < 0.5 else "not rich text at all\r\n" * 3, \
+        "not a rich text header"
+
+
+def damage_rtf(rng, data):
+    """One damage of a rich text licence: its groups, control words and
+    numbers, or its bytes."""
+    if rng.random() < 0.65:
+        text, what = _rtf_body(rng, data)
+        return text.encode("latin-1", "replace"), what
+    return damage_bytes(rng, data)
+
+
+# ---------------------------------------------------------------- font (TrueType)
+
+
+def _font_tables(data):
+    """{tag: (record offset, table offset, table length)} of an sfnt file."""
+    if len(data) < 12:
+        return {}
+    count = struct.unpack_from(">H", data, 4)[0]
+    tables = {}
+    for i in range(count):
+        at = 12 + 16 * i
+        if at + 16 > len(data):
+            break
+        tag, _, offset, length = struct.unpack_from(">4sIII", data, at)
+        tables[tag.decode("latin-1")] = (at, offset, length)
+    return tables
+
+
+def font_directory(rng, data):
+    """A table record or the table count with numbers that point nowhere."""
+    tables = _font_tables(data)
+    if not tables:
+        return truncate(rng, data)
+    data = bytearray(data)
+    if rng.random() < 0.2:
+        value = rng.choice([0, 1, 0xFFFF, len(tables) + 1])
+        struct.pack_into(">H", data, 4, value)
+        return bytes(data), f"table count := {value}"
+    tag = rng.choice(sorted(tables))
+    at, offset, length = tables[tag]
+    field = rng.choice(["offset", "length", "both"])
+    value = rng.choice([0, 1, len(data), len(data) - 2, 0x7FFFFFFF, 0xFFFFFFFF, offset + 1])
+    if field in ("offset", "both"):
+        struct.pack_into(">I", data, at + 8, value)
+    if field in ("length", "both"):
+        struct.pack_into(">I", data, at + 12, rng.choice([0, 1, 0xFFFFFFFF, length * 2, length - 1]) & 0xFFFFFFFF)
+    return bytes(data), f"table {tag!r} record {field} changed (offset {value})"
+
+
+def font_table(rng, data):
+    """Bytes inside one table (the checksums are not fixed: readers ignore them)."""
+    tables = {t: v for t, v in _font_tables(data).items() if v[2] > 0 and v[1] + v[2] <= len(data)}
+    if not tables:
+        return flip_bits(rng, data)
+    tag = rng.choice(sorted(tables))
+    _, offset, length = tables[tag]
+    data = bytearray(data)
+    how = rng.choice(["flip", "zero", "ff"])
+    count = min(length, rng.choice([1, 8, 64, 4096]))
+    start = offset + rng.randrange(length - count + 1)
+    for place in range(start, start + count):
+        data[place] = {"flip": data[place] ^ (1 << rng.randrange(8)), "zero": 0, "ff": 0xFF}[how]
+    return bytes(data), f"table {tag!r}: {how} {count} byte(s) at {start}"
+
+
+FONT_MUTATIONS = BYTE_MUTATIONS + [font_directory, font_directory, font_table, font_table, font_table]
+
+
+def damage_font(rng, data):
+    return rng.choice(FONT_MUTATIONS)(rng, data)
+
+
+# ---------------------------------------------------------------- transform
+
+
+def damage_transform(rng, package):
+    """The content of a transform file (.mst) for a package whose database
+    is `package`. There is no real transform to start from: the damage is
+    a file that is not one (a database, damaged or not, junk, nothing)."""
+    how = rng.choice(["database", "damaged database", "damaged database", "empty", "junk", "header only"])
+    if how == "database":
+        return package, "the package's own database"
+    if how == "damaged database":
+        data, what = damage_bytes(rng, package)
+        return data, f"the package's database, {what}"
+    if how == "empty":
+        return b"", "empty"
+    if how == "junk":
+        return bytes(rng.randrange(256) for _ in range(4096)), "4096 random bytes"
+    return package[:512], "the database's first 512 bytes"
