@@ -25,6 +25,8 @@ def test_a_setup_without_payload_has_nothing_to_unpack(tmp_path):
     target = tmp_path / "out"
     target.mkdir()
     code, run = run_setup(media / "Setup.exe", f'/UNPACK="{windows(target)}" /S="1"')
-    assert "Unpacking failed. Nothing to unpack. Press any key to continue..." in run.stdout, run.stdout
+    assert "Unpacking failed. Nothing to unpack." in run.stdout, run.stdout
+    # The caller's output, not a console of the setup's own: nothing waits for a key.
+    assert "Press any key" not in run.stdout, run.stdout
     assert code == 1603
     assert not any(target.iterdir())
