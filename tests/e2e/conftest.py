@@ -63,6 +63,16 @@ def wine_session():
         display.wait()
 
 
+@pytest.fixture
+def clean():
+    """No trace of the sample or the test packages before and after the test
+    (see wizard_driver.remove_all)."""
+    from wizard_driver import remove_all  # wizard_driver itself imports this module
+    remove_all()
+    yield
+    remove_all()
+
+
 def run_windows(program, *args, cwd=None, timeout=300, extra_env=None):
     """Runs a Windows program under Wine; Linux paths work as arguments
     because Wine maps the Unix root to drive Z:. Output goes through files,

@@ -4,17 +4,11 @@ before the closing quote, and the usage text of /? and /HELP."""
 import pytest
 
 from conftest import PAYLOAD, run_setup, windows
-from wizard_driver import CACHE, PRODUCTS, SETUP, installed_versions, registry_value, remove_all
+from wizard_driver import CACHE, PRODUCTS, SETUP, installed_versions, registry_value
 
 MAIN = PRODUCTS["Orbilink"]
 PRODUCT_KEY = rf"HKLM\SOFTWARE\Varda Networks\Installer\{MAIN}"
 
-
-@pytest.fixture
-def clean():
-    remove_all()
-    yield
-    remove_all()
 
 
 @pytest.mark.parametrize("option", ["/?", "/Help"])

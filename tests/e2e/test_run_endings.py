@@ -18,7 +18,7 @@ from conftest import BUILD, PAYLOAD, ROOT, sample_icf, tree, variant, windows
 from wizard_driver import (CACHE, CANCEL, CLOSE, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES, GUID, NEXT,
                            OUR_PROGRAMS, PRODUCTS, PROGRAMS, SETUP, Wizard, build_msi, build_test_msis,
                            cancel_to_interruption, fail, finish, installed_versions, msiexec, ok_icon,
-                           package_source, remove_all, stop, title_band, wait_for_page)
+                           package_source, stop, title_band, wait_for_page)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -28,12 +28,6 @@ SAMPLE_VERSIONS = {MAIN: "2.1.14", DRIVER: "1.4.0", DIALER: "1.0.2"}
 MSI_PACKAGES = {"Orbilink": "Orbilink.msi", "Driver": "Driver.msi", "Dialer": "Dialer.msi"}
 LARGE = 50 * 2**20
 
-
-@pytest.fixture
-def clean():
-    remove_all()
-    yield
-    remove_all()
 
 
 def assert_sample_installed():

@@ -13,7 +13,7 @@ import pytest
 from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
 from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
-                           install_completed, installed_versions, msiexec, registry_value, remove_all, running, stop,
+                           install_completed, installed_versions, msiexec, registry_value, running, stop,
                            visible_windows, wait_for_page)
 
 MAIN = PRODUCTS["Orbilink"]
@@ -21,12 +21,6 @@ DRIVER = PRODUCTS["Driver"]
 DIALER = PRODUCTS["Dialer"]
 PRODUCT_KEY = rf"HKLM\SOFTWARE\Varda Networks\Installer\{MAIN}"
 
-
-@pytest.fixture
-def clean():
-    remove_all()
-    yield
-    remove_all()
 
 
 @pytest.fixture(scope="module")
