@@ -82,7 +82,8 @@ void CInstallerApp::StartAutostartPrograms()
 {
     if (!m_configuration)
         return;
-    ForEachAutostartProgram(*m_configuration, [](const std::wstring& path, const std::wstring& commandLine) {
+    ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
+        Log(L"Autostart: " + (path.empty() ? std::wstring(L"a program whose component is not installed") : path));
         const std::wstring folder = FolderOf(path);
         if (!folder.empty())
             ::SetCurrentDirectoryW(folder.c_str());
@@ -93,8 +94,12 @@ void CInstallerApp::StartAutostartPrograms()
 
 void CInstallerApp::RegisterAutostartForNextLogon()
 {
-    if (m_configuration && !m_configuration->IsAutostartDisabled())
-        ForEachAutostartProgram(*m_configuration, &CConfiguration::RegisterRunOnce);
+    if (!m_configuration || m_configuration->IsAutostartDisabled())
+        return;
+    ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
+        Log(L"Autostart at the next log-on: " + (path.empty() ? std::wstring(L"(component not installed)") : path));
+        CConfiguration::RegisterRunOnce(path, commandLine);
+    });
 }
 
 void CInstallerApp::OfferReboot()
@@ -104,7 +109,9 @@ void CInstallerApp::OfferReboot()
     if (!m_resources || m_resources->GetText(kTextRestartQuestion, question) != ResourceResult::Success ||
         question.empty())
         question = kRestartQuestion;
-    if (ShowAlert(question, MB_YESNO) != IDYES)
+    const bool accepted = ShowAlert(question, MB_YESNO) == IDYES;
+    Log(accepted ? L"Restart of Windows: accepted" : L"Restart of Windows: declined; it is still needed");
+    if (!accepted)
         return;
     if (m_restartWindows)
         m_restartWindows();
@@ -130,6 +137,7 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
         format = kDownloadRestart;
     ShowAlert(FormatWithArgument(format, title), MB_OK);
 
+    Log(L"Restarting from the downloaded setup " + downloadedSetup);
     ::ShellExecuteW(nullptr, L"open", downloadedSetup.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
     CloseWizard();
 }

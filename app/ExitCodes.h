@@ -15,4 +15,32 @@ constexpr int NothingToDo = 1605;           // no main package, or no page to sh
 constexpr int UnpackFailed = 1603;          // unpack-only mode could not write the payload
 constexpr int CacheFolderRefused = 1603;    // the installation cache folder cannot be made safe
 constexpr int Blocked = 1603;               // a silent install was refused: incompatible software
+
+// What each code means, as the usage text and the setup's log tell it.
+struct Meaning
+{
+    int code;
+    const wchar_t* text;
+};
+inline constexpr Meaning kMeanings[] = {
+    {Success, L"done"},
+    {RestartRequired, L"done; Windows must restart to finish"},
+    {NotAdministrator, L"administrator rights are missing"},
+    {Cancelled, L"the user cancelled"},
+    {UnpackFailed, L"unpacking failed, the installation cache cannot be used, a package could not be cached or "
+                   L"started, or a silent install was refused (incompatible software)"},
+    {NothingToDo, L"nothing to do (no main package, or nothing to show)"},
+    {InitializationFailed, L"initialisation failed (payload, configuration, skin, language, or no window can be made)"},
+    {AlreadyRunning, L"another copy of the setup is running"},
+    {NewerVersionInstalled, L"a newer version of the product is installed"},
+};
+
+// The meaning of one of the setup's own codes; null for any other code.
+inline const wchar_t* MeaningOf(int code)
+{
+    for (const Meaning& meaning : kMeanings)
+        if (meaning.code == code)
+            return meaning.text;
+    return nullptr;
+}
 } // namespace ExitCode

@@ -5,6 +5,7 @@
 
 #include "app/AppMessages.h"
 #include "app/ExitCodes.h"
+#include "app/RunLogText.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"
@@ -82,8 +83,9 @@ bool CInstallerApp::LoadLanguageFile(LANGID language)
     return !code.empty() && m_resources->LoadLanguage(L"Installer_" + code + L".txt") == ResourceResult::Success;
 }
 
-void CInstallerApp::Fail()
+void CInstallerApp::Fail(const std::wstring& why)
 {
+    Log(L"Start-up failed: " + why);
     if (m_exitCode == ExitCode::Success)
         m_exitCode = ExitCode::InitializationFailed;
     // A silent run has nobody to click the message away; its exit code
@@ -98,25 +100,38 @@ bool CInstallerApp::ChooseInstallLanguage()
     const std::vector<long>& languages = m_configuration->General().languages;
     LANGID chosen = 0;
     long requested = 0;
+    std::wstring reason;
     if (languages.size() == 1)
+    {
         chosen = static_cast<LANGID>(languages.front());
+        reason = L"the only configured language";
+    }
     else if (languages.size() > 1)
     {
         const bool languageGiven = m_configuration->GetLanguageOverride(requested);
         if (m_show[ShowG] && !languageGiven)
+        {
             chosen = AskForLanguage(*m_configuration, *m_resources, m_languages->Selected(), m_hwnd);
+            reason = L"chosen in the language dialog";
+        }
         if (chosen == 0 && languageGiven && LoadLanguageFile(static_cast<LANGID>(requested)))
+        {
             chosen = static_cast<LANGID>(requested);
+            reason = L"given by /LANG";
+        }
         if (chosen == 0) // chosen automatically, also when the dialog was not confirmed
+        {
             chosen = m_languages->SelectLanguage(m_runMode);
+            reason = (languageGiven ? L"/LANG names no usable language file; " : L"") + m_languages->Reason();
+        }
     }
     if (chosen == 0)
         return false;
-    m_languages->SetSelected(chosen);
+    m_languages->SetSelected(chosen, reason);
     m_resources->ChooseFont(chosen, *m_configuration);
     if (!LoadLanguageFile(chosen))
     {
-        Fail();
+        Fail(L"the language file for " + std::to_wstring(chosen) + L" cannot be read");
         return false;
     }
     Ui::SetRightToLeft(IsRightToLeft(chosen));
@@ -128,23 +143,30 @@ bool CInstallerApp::PrepareRun()
     const std::wstring cacheRoot = GetCacheRoot();
     if (!m_extractor || !m_configuration)
     {
-        Fail();
+        Fail(L"the setup's parts could not be made");
         return false;
     }
     m_extractor->OpenPayload(m_hwnd);
+    Log(m_extractor->IsArchiveOpen() ? L"Payload: opened" : L"Payload: none; the files beside the setup are used");
     m_tempFolder.EnsureTempFolder();
     m_extractor->SetWorkingFolder(cacheRoot);
     m_configuration->ReadMergeOption(m_commandLine);
     std::wstring cacheFolder = cacheRoot;
-    if (!m_configuration->PrepareWorkingLayout(cacheFolder))
+    const bool layoutReady = m_configuration->PrepareWorkingLayout(cacheFolder);
+    OpenLog(); // named after the product, known from the configuration now
+    if (!layoutReady)
     {
-        Fail();
+        Fail(L"the configuration cannot be read or cannot drive a run");
         return false;
     }
-    m_engine->RemoveForeignPlatformPackages(*m_configuration);
+    const size_t foreign = m_engine->RemoveForeignPlatformPackages(*m_configuration);
+    if (foreign > 0)
+        Log(L"Packages for another platform left out: " + std::to_wstring(foreign));
     m_engine->DetectInstalledStates(*m_configuration, true);
+    LogDetection();
 
     m_configuration->ApplyCommandLine(m_commandLine);
+    LogCommandLine();
     m_runMode = ChooseRunModeFromOptions();
     if (m_runMode == RunMode::UnpackOnly)
     {
@@ -159,7 +181,10 @@ bool CInstallerApp::PrepareRun()
             const size_t dot = path.find_last_of(L'.');
             folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
         }
-        if (RunUnpackMode(*m_extractor, folder, m_hwnd) != 0)
+        Log(L"Run mode: unpack only, into \"" + folder + L"\"");
+        const int unpacked = RunUnpackMode(*m_extractor, folder, m_hwnd);
+        Log(L"Unpacking ended with " + std::to_wstring(unpacked));
+        if (unpacked != 0)
             m_exitCode = ExitCode::UnpackFailed;
         CloseWizard();
         return false;
@@ -168,19 +193,23 @@ bool CInstallerApp::PrepareRun()
     {
         // No window system (a session without a desktop): the workers would
         // report to nobody and no page could show. Unpacking needed none.
+        Log(L"Start-up failed: no window can be made (a session without a desktop)");
         m_exitCode = ExitCode::InitializationFailed;
         CloseWizard();
         return false;
     }
-    if (m_runMode < 0)
+    const bool modeFromOptions = m_runMode >= 0;
+    if (!modeFromOptions)
         m_runMode = m_engine->DetectMainProductState(*m_configuration);
+    Log(std::wstring(L"Run mode: ") + RunModeText(m_runMode) +
+        (modeFromOptions ? L", as the command line asks" : L", from the installed products"));
     if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
         m_mayCacheAhead = !IsProductRegistered(main->productCode);
 
     m_languages->SelectLanguage(m_runMode);
     if (m_resources->LoadSkin() != ResourceResult::Success)
     {
-        Fail();
+        Fail(L"the skin cannot be read");
         return false;
     }
     m_steps = std::make_unique<CStepIndicator>(m_resources.get());
@@ -189,7 +218,7 @@ bool CInstallerApp::PrepareRun()
     m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
     if (!languageLoaded)
     {
-        Fail();
+        Fail(L"the language file for " + std::to_wstring(m_languages->Selected()) + L" cannot be read");
         return false;
     }
     const Icf::LogMode log = m_configuration->GetLogMode();
@@ -209,6 +238,9 @@ bool CInstallerApp::PrepareRun()
         }
         m_languages->ForgetPackageLanguages();
     }
+    Log(L"Language: " + std::to_wstring(m_languages->Selected()) + L", " + m_languages->Reason());
+    Log(std::wstring(L"Silent mode: ") +
+        (m_silent ? L"fully silent" : m_configuration->GetSilentMode().empty() ? L"off" : m_configuration->GetSilentMode().c_str()));
     std::wstring title;
     m_resources->GetText(kTextApplicationName, title);
     if (m_hwnd)
@@ -218,6 +250,7 @@ bool CInstallerApp::PrepareRun()
     {
         std::wstring text;
         m_resources->GetText(kTextNotAdministrator, text);
+        Log(L"Refused: administrator rights are missing");
         ShowAlert(text, MB_OK);
         m_exitCode = ExitCode::NotAdministrator;
         CloseWizard();
@@ -231,6 +264,7 @@ bool CInstallerApp::PrepareRun()
         {
             std::wstring text;
             m_resources->GetText(kTextNewerInstalled, text);
+            Log(L"Refused: a newer version of the product is installed");
             ShowAlert(text, MB_OK);
             m_exitCode = ExitCode::NewerVersionInstalled;
             CloseWizard();
@@ -238,6 +272,7 @@ bool CInstallerApp::PrepareRun()
         }
         if (m_runMode == RunMode::NoMainPackage)
         {
+            Log(L"Nothing to do: the configuration names no main package");
             m_exitCode = ExitCode::NothingToDo;
             CloseWizard();
             return false;
@@ -260,7 +295,12 @@ bool CInstallerApp::SecureCacheFolder()
     const ProtectedFolder::Result secured =
         main ? WorkingFolders::SecureCacheFolder(main->productCode, refused) : ProtectedFolder::Result::Failed;
     if (secured == ProtectedFolder::Result::Ready && m_configuration->UseCacheFolder(GetInstallationCacheFolder()))
+    {
+        Log(L"Cache folder: " + GetInstallationCacheFolder());
         return true;
+    }
+    Log(L"Refused: the cache folder \"" + (refused.empty() ? GetInstallationCacheFolder() : refused) +
+        L"\" cannot be used (a link, or another account's folder)");
     std::wstring format;
     if (m_resources->GetText(kTextCacheFolderRefused, format) != ResourceResult::Success)
         format = kCacheFolderRefused;
@@ -286,6 +326,7 @@ int CInstallerApp::Initialize()
     BuildPages(m_runMode);
     if (m_pages.empty())
     {
+        Log(L"Nothing to do: no page to show in this run mode");
         if (m_exitCode == ExitCode::Success)
             m_exitCode = ExitCode::NothingToDo;
         CloseWizard();

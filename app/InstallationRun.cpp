@@ -7,9 +7,12 @@
 
 #include "app/AppMessages.h"
 #include "app/ExitCodes.h"
+#include "app/RunLogText.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadResult.h"
+
+#include <cwchar>
 
 namespace
 {
@@ -17,20 +20,6 @@ constexpr DWORD kCustomActionTimeoutMs = 15 * 60 * 1000;
 constexpr long kTextInstallationFailed = 1708;
 const wchar_t kNoticesFile[] = L"Third party copyright license and acknowledgement notices.txt";
 const wchar_t kCommonActionsFolder[] = L"Installer\\CommonCustomActions\\";
-
-std::wstring SystemErrorText(DWORD code, LANGID language)
-{
-    wchar_t text[701] = {};
-    DWORD length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, language,
-                                    text, 700, nullptr);
-    if (length == 0)
-        length = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
-                                  700, nullptr);
-    std::wstring message(text, length);
-    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
-        message.pop_back();
-    return message;
-}
 
 // The running setup program's path.
 std::wstring RunningProgram()
@@ -99,6 +88,7 @@ void CInstallerApp::StartRun(int mode)
     // The run starts from the whole package list, whatever an earlier run
     // of this wizard left out.
     m_configuration->RestorePackages();
+    LogPackageActions();
     RunOperation operation = RunOperation::Install;
     if (mode == RunMode::ForcedRepair)
     {
@@ -118,8 +108,14 @@ void CInstallerApp::StartRun(int mode)
 
     const RunPlan plan =
         PlanRun(operation, PlanInputs(operation), m_configuration->GetTargetFolder(), m_storedTargetFolder);
+    for (const std::wstring& line : DescribePlan(plan, [this](size_t position) {
+             const CPackage* package = RunPackage(position);
+             return package ? package->packageName : std::wstring(L"?");
+         }))
+        Log(line);
     m_targetFolder = plan.installFolder;
     m_exitCode = ExitCode::Success;
+    m_exitNote.clear();
     m_runSucceeded = false;
     m_rebootRequired = false;
     m_operationState = OperationState::Running;
@@ -137,6 +133,7 @@ void CInstallerApp::CancelRun()
         return;
     if (m_operationState != OperationState::Closing)
         m_operationState = OperationState::Cancelling;
+    Log(L"Cancel asked for");
     m_executor.Cancel();
 }
 
@@ -149,6 +146,25 @@ void CInstallerApp::RunEnded(const RunOutcome& outcome)
     m_refuseEndOfSession = false;
     m_rebootRequired = m_rebootRequired || outcome.restartRequired;
     m_exitCode = outcome.exitCode;
+    const std::wstring restart = outcome.restartRequired ? L"; Windows must restart to finish" : L"";
+    switch (outcome.end)
+    {
+    case RunEnd::Succeeded:
+        m_exitNote.clear();
+        Log(L"Run succeeded" + restart);
+        break;
+    case RunEnd::Cancelled:
+        m_exitNote.clear();
+        Log(L"Run cancelled, exit code " + ExitCodeText(outcome.exitCode) + restart);
+        break;
+    case RunEnd::Failed:
+        if (outcome.cachingFailed)
+            m_exitNote = L"the package files could not be written into the cache";
+        else if (m_exitNote.empty())
+            m_exitNote = L"a package failed";
+        Log(L"Run failed, exit code " + std::to_wstring(outcome.exitCode) + L": " + m_exitNote + restart);
+        break;
+    }
     switch (outcome.end)
     {
     case RunEnd::Succeeded:
@@ -212,7 +228,11 @@ bool CInstallerApp::CopySelf(std::wstring& folder, std::wstring& name, bool over
     m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
     const std::wstring cache = GetInstallationCacheFolder();
     if (cache.empty() || !::CopyFileW(path.c_str(), (cache + m_installerFileName).c_str(), overwrite ? FALSE : TRUE))
+    {
+        Log(L"Cache: the setup program could not be copied (" + std::to_wstring(::GetLastError()) + L")");
         return false;
+    }
+    Log(L"Cache: the setup program copied as " + cache + m_installerFileName);
     folder = cache;
     name = m_installerFileName;
     return true;
@@ -226,6 +246,7 @@ void CInstallerApp::WriteSetupIntoCache()
         return;
     m_setupCached = true;
     m_configuration->WriteCachedConfiguration();
+    Log(L"Cache: configuration written into " + GetInstallationCacheFolder() + L"; the setup's own files are being copied");
     StartCacheCopies();
 }
 
@@ -261,21 +282,25 @@ void CInstallerApp::RequestCache(size_t position)
 void CInstallerApp::ExtractPackageFiles(CPackage& package)
 {
     const std::wstring cache = GetInstallationCacheFolder();
+    const auto extract = [this](const std::wstring& file, const std::wstring& folder, bool overwrite) {
+        const int result = m_extractor->ExtractFile(file, folder, overwrite);
+        Log(L"Cache: " + folder + file + L": " + PayloadResultText(result));
+    };
     if (!m_commonFilesCached)
     {
         m_commonFilesCached = true;
-        m_extractor->ExtractFile(kNoticesFile, L"", false);
+        extract(kNoticesFile, L"", false);
         for (const auto* actions : {&m_configuration->General().postActions, &m_configuration->General().preActions})
             for (const CCustomAction& action : *actions)
-                m_extractor->ExtractFile(ProgramOf(action), kCommonActionsFolder, true);
+                extract(ProgramOf(action), kCommonActionsFolder, true);
     }
     const std::wstring setupFolder = WorkingFolders::PackageSetupPath(L"", package.directory);
     FileOps::CreateFolderTree(cache + setupFolder);
     if (package.kind != PackageKind::External)
     {
-        const auto transformsFor = [this](const std::wstring& folder) {
+        const auto transformsFor = [this, &extract](const std::wstring& folder) {
             for (long language : m_configuration->General().languages)
-                m_extractor->ExtractFile(std::to_wstring(language) + L".mst", folder, true);
+                extract(std::to_wstring(language) + L".mst", folder, true);
         };
         if (package.transformsRequired)
             transformsFor(setupFolder);
@@ -289,7 +314,7 @@ void CInstallerApp::ExtractPackageFiles(CPackage& package)
     const std::wstring actionsFolder = WorkingFolders::PackageCustomActionsPath(L"", package.directory);
     for (const auto* actions : {&package.preActions, &package.postActions})
         for (const CCustomAction& action : *actions)
-            m_extractor->ExtractFile(ProgramOf(action), actionsFolder, true);
+            extract(ProgramOf(action), actionsFolder, true);
 
     std::vector<ExtractionRequest> queue = {{package.packageName, setupFolder, true}};
     for (const auto& variant : package.variants)
@@ -304,7 +329,10 @@ void CInstallerApp::ExtractPackageFiles(CPackage& package)
     size_t queued = 0;
     const int result = m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(&package), &queued);
     if (queued > 0)
+    {
+        Log(L"Cache: writing the package files of " + package.packageName + L" into " + cache + setupFolder);
         return;
+    }
     // Nothing for the extraction thread, so no answer from it: answer here.
     // Files that are all in the cache already count as cached; a package
     // without a file name (or no cache to put it in) cannot be installed.
@@ -323,9 +351,13 @@ void CInstallerApp::SendNextToCache()
         ExtractPackageFiles(*const_cast<CPackage*>(static_cast<const CPackage*>(next)));
 }
 
-void CInstallerApp::OnPackageCached(LPARAM tag, bool cached)
+void CInstallerApp::OnPackageCached(LPARAM tag, int result)
 {
     const auto* package = reinterpret_cast<const CPackage*>(tag);
+    bool cached = result == PayloadResult::Success;
+    if (package)
+        Log(L"Cache: package files of " + package->packageName + L": " +
+            (cached ? std::wstring(L"ready") : PayloadResultText(result)));
     m_cacheQueue.Answered(package, cached);
     if (m_cacheQueue.StateOf(package) == CCacheQueue::Cached)
         cached = true; // answered before (PackageReady), or just now
@@ -356,12 +388,23 @@ void CInstallerApp::RunProgram(const std::wstring& folder, const CCustomAction& 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
+    Log(L"Program " + program + L" started");
     if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                           &started))
+    {
+        Log(L"Program " + program + L" could not be started: " + ResultCodeText(static_cast<int>(::GetLastError())));
         return;
+    }
     CUniqueHandle process(started.hProcess);
     CUniqueHandle thread(started.hThread);
-    ::WaitForSingleObject(process.Get(), kCustomActionTimeoutMs);
+    if (::WaitForSingleObject(process.Get(), kCustomActionTimeoutMs) != WAIT_OBJECT_0)
+    {
+        Log(L"Program " + program + L" did not end in time; the run goes on");
+        return;
+    }
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(process.Get(), &exitCode);
+    Log(L"Program " + program + L" ended with " + std::to_wstring(static_cast<int>(exitCode)));
 }
 
 // On the worker thread: the configuration and the run's package list do not
@@ -447,6 +490,10 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     }
     const std::wstring cache = GetInstallationCacheFolder();
     const LANGID language = Language();
+    m_stepStarted = ::GetTickCount64();
+    const std::wstring log = PackageLogPath(*package);
+    Log(L"Package " + DescribePackage(*package) + L": " + StepOperationText(step.operation) + L" started" +
+        (log.empty() ? L"" : L", log " + log));
     // A request the engine refuses has no result to wait for: it fails here.
     const auto refused = [this](bool accepted) {
         if (!accepted)
@@ -534,10 +581,25 @@ void CInstallerApp::RecordStepDone(bool restart)
     }
 }
 
+void CInstallerApp::LogStepEnd(unsigned code, bool restart)
+{
+    const RunStep* step = m_executor.CurrentStep();
+    const CPackage* package = step ? RunPackage(step->package) : nullptr;
+    wchar_t seconds[32] = {};
+    std::swprintf(seconds, 32, L"%.1f s", static_cast<double>(::GetTickCount64() - m_stepStarted) / 1000.0);
+    const std::wstring name = package ? package->packageName : std::wstring(L"?");
+    Log(L"Package " + name + L": " + (step ? StepOperationText(step->operation) : L"step") + L" ended with " +
+        ResultCodeText(static_cast<int>(code)) + L" after " + seconds +
+        (restart ? L"; it asks for a restart of Windows" : L""));
+    if (code != 0)
+        m_exitNote = L"package " + name + L" failed with " + ResultCodeText(static_cast<int>(code));
+}
+
 void CInstallerApp::OnStepDone(WPARAM restart)
 {
     if (!m_executor.IsStepInFlight())
         return;
+    LogStepEnd(0, restart == 1);
     CConfiguration::RefreshPath();
     RecordStepDone(restart == 1);
     m_executor.OnStepResult(0, restart == 1);
@@ -548,5 +610,7 @@ void CInstallerApp::OnStepFailed(WPARAM code)
     if (!m_executor.IsStepInFlight())
         return;
     // A program that could not be started reports no code of its own.
-    m_executor.OnStepResult(code != 0 ? static_cast<unsigned>(code) : ERROR_INSTALL_FAILURE, false);
+    const unsigned result = code != 0 ? static_cast<unsigned>(code) : ERROR_INSTALL_FAILURE;
+    LogStepEnd(result, false);
+    m_executor.OnStepResult(result, false);
 }

@@ -5,6 +5,7 @@
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "payload/EntryPath.h"
+#include "payload/PayloadResult.h"
 #include "ui/AlertDialog.h"
 #include "ui/InstallerPage.h"
 
@@ -23,6 +24,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     std::fill(std::begin(m_show), std::end(m_show), true);
     if (!fullConstruction)
         return;
+    StartLog();
     Ui::SetInstance(instance);
     Ui::SetApp(this);
     Wizard::SetNavigator(this);
@@ -144,12 +146,14 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case AppMessage::ExtractionDone:
     case AppInternal::PackageReady:
-        OnPackageCached(lParam, true);
+        OnPackageCached(lParam, PayloadResult::Success);
         return 0;
     case AppMessage::ExtractionFailed:
-        OnPackageCached(lParam, false);
+        // A failure without a code of its own is still a failure.
+        OnPackageCached(lParam, wParam != PayloadResult::Success ? static_cast<int>(wParam) : PayloadResult::OtherFailure);
         return 0;
     case AppMessage::FilesInUse:
+        Log(L"Files in use: Windows must restart to finish");
         m_rebootRequired = true;
         return 0;
     case AppMessage::InstallerError:
@@ -157,6 +161,7 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         auto request = TakeErrorRequest(wParam);
         if (!request)
             return 0;
+        Log(L"Windows Installer message " + std::to_wstring(request->messageId) + L": " + request->text);
         AnswerErrorRequest(
             *request,
             [this](int id) {

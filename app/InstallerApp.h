@@ -6,6 +6,7 @@
 
 #include "app/LanguageSelection.h"
 #include "app/ProgressListener.h"
+#include "app/SetupLog.h"
 #include "app/UniqueHandle.h"
 #include "config/Configuration.h"
 #include "engine/PackageEngine.h"
@@ -138,6 +139,12 @@ public:
     std::wstring GetCacheRoot() const { return WorkingFolders::CacheRoot(); }
     std::wstring GetInstallationCacheFolder() const;
 
+    // The setup's own log: any thread may write; FinishLog ends it with the
+    // exit code and leaves a copy in the cache when this run wrote there.
+    void Log(const std::wstring& text) { m_log.Write(text); }
+    const CSetupLog& SetupLog() const { return m_log; }
+    void FinishLog(int exitCode);
+
     void SetProgressListener(IProgressListener* listener) { m_progress = listener; }
     bool IsRunning() const { return m_executor.IsRunning(); }
     HWND MainWindow() const { return m_hwnd; }
@@ -164,7 +171,12 @@ private:
     void DestroyPageWindows();
 
     // Start-up.
-    void Fail();
+    void Fail(const std::wstring& why);
+    void StartLog();
+    void OpenLog();
+    void LogCommandLine();
+    void LogDetection();
+    void LogPackageActions();
     int ChooseRunModeFromOptions() const;
     void ReadSilentMode();
     bool ChooseInstallLanguage();
@@ -200,9 +212,14 @@ private:
     // Results of the workers, on the main thread.
     void OnStepDone(WPARAM restart);
     void OnStepFailed(WPARAM code);
-    void OnPackageCached(LPARAM tag, bool cached);
+    // `result`: a PayloadResult code, Success when the files are ready.
+    void OnPackageCached(LPARAM tag, int result);
+    void LogStepEnd(unsigned code, bool restart);
 
     std::wstring m_commandLine;
+    CSetupLog m_log;
+    ULONGLONG m_stepStarted = 0; // when the step in the engine started
+    std::wstring m_exitNote;     // what the exit code of a failed run stands for
     std::unique_ptr<CPayloadExtractor> m_extractor;
     std::unique_ptr<CResources> m_resources;
     std::unique_ptr<CConfiguration> m_configuration;

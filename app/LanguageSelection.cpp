@@ -45,21 +45,32 @@ std::wstring GetLanguageCode(LANGID language)
 
 bool IsRightToLeft(LANGID language) { return language == 1025 || language == 1037; }
 
-LANGID ChooseLanguage(const LanguageChoiceInputs& inputs)
+LANGID ChooseLanguage(const LanguageChoiceInputs& inputs, std::wstring* reason)
 {
+    const auto because = [reason](const std::wstring& why, long language) {
+        if (reason)
+            *reason = why;
+        return static_cast<LANGID>(language);
+    };
     const std::vector<long>& languages = inputs.languages;
-    const long candidate = inputs.storedLanguage != -1 ? inputs.storedLanguage : inputs.systemLanguage;
+    const bool stored = inputs.storedLanguage != -1;
+    const long candidate = stored ? inputs.storedLanguage : inputs.systemLanguage;
+    const std::wstring source = stored ? L"the language stored for the installed product (" + std::to_wstring(candidate) + L")"
+                                       : L"the system's language (" + std::to_wstring(candidate) + L")";
     if (Listed(languages, candidate))
-        return static_cast<LANGID>(candidate);
+        return because(source, candidate);
     const auto samePrimary = std::find_if(languages.begin(), languages.end(), [candidate](long language) {
         return (language & kPrimaryLanguageMask) == (candidate & kPrimaryLanguageMask);
     });
     if (samePrimary != languages.end())
-        return static_cast<LANGID>(*samePrimary);
-    for (long fallback : {inputs.defaultLanguage, static_cast<long>(kEnglishUk), static_cast<long>(kEnglishUs)})
-        if (Listed(languages, fallback))
-            return static_cast<LANGID>(fallback);
-    return languages.empty() ? 0 : static_cast<LANGID>(languages.front());
+        return because(L"the configured language nearest to " + source, *samePrimary);
+    const wchar_t* const fallbacks[] = {L"the configured default language", L"English (UK)", L"English (US)"};
+    const long fallbackLanguages[] = {inputs.defaultLanguage, kEnglishUk, kEnglishUs};
+    for (size_t i = 0; i < 3; ++i)
+        if (Listed(languages, fallbackLanguages[i]))
+            return because(std::wstring(fallbacks[i]) + L", as " + source + L" is not configured", fallbackLanguages[i]);
+    return languages.empty() ? because(L"no language configured", 0)
+                             : because(L"the first configured language", languages.front());
 }
 
 CLanguageSelector::CLanguageSelector(CConfiguration& configuration, CResources& resources, CPayloadExtractor& extractor)
@@ -87,7 +98,7 @@ LANGID CLanguageSelector::SelectLanguage(int runMode)
     inputs.systemLanguage = SystemLanguage();
     inputs.languages = m_configuration.General().languages;
     inputs.defaultLanguage = m_configuration.GetDefaultLanguage();
-    m_selected = ChooseLanguage(inputs);
+    m_selected = ChooseLanguage(inputs, &m_reason);
     Ui::SetRightToLeft(IsRightToLeft(m_selected));
     return m_selected;
 }

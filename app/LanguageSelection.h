@@ -33,8 +33,9 @@ struct LanguageChoiceInputs
 
 // The language for a run (pure): the stored or system language when it is
 // configured, else one of its primary language, else the default, English
-// (UK), English (US), and last the first configured language.
-LANGID ChooseLanguage(const LanguageChoiceInputs& inputs);
+// (UK), English (US), and last the first configured language. `reason`,
+// when given, receives why (for the setup's log).
+LANGID ChooseLanguage(const LanguageChoiceInputs& inputs, std::wstring* reason = nullptr);
 
 class CLanguageSelector
 {
@@ -49,7 +50,13 @@ public:
     // Chooses the language unless one is chosen already; returns it.
     LANGID SelectLanguage(int runMode);
     LANGID Selected() const { return m_selected; }
-    void SetSelected(LANGID language) { m_selected = language; }
+    void SetSelected(LANGID language, std::wstring reason)
+    {
+        m_selected = language;
+        m_reason = std::move(reason);
+    }
+    // Why the selected language was chosen.
+    const std::wstring& Reason() const { return m_reason; }
 
     // A package's text in the language recorded for it, loading its file
     // with the fallback chain when needed.
@@ -72,5 +79,6 @@ private:
     CPayloadExtractor& m_extractor;
     SystemLanguageSource m_systemLanguage;
     LANGID m_selected = 0;
+    std::wstring m_reason;
     std::map<const CPackage*, LANGID> m_packageLanguages;
 };

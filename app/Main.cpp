@@ -105,6 +105,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ::DispatchMessageW(&message);
     }
     exitCode = got == 0 ? static_cast<int>(message.wParam) : app->ExitCode();
+    app->FinishLog(exitCode);
     app.reset();
     return exitCode;
 }

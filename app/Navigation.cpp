@@ -257,6 +257,8 @@ void CInstallerApp::ChooseRunMode(int mode)
 
 void CInstallerApp::CloseBlocked()
 {
+    LogPackageActions();
+    Log(L"Refused: incompatible software is installed");
     if (m_exitCode == ExitCode::Success)
         m_exitCode = ExitCode::Blocked;
     CloseWizard();

@@ -41,8 +41,11 @@ void CInstallerApp::ReadInstalledTargetFolder()
 void CInstallerApp::BuildPages(int runMode)
 {
     const bool forceRepair = m_configuration && m_configuration->IsForceRepair();
+    std::wstring pageSet = L"none";
     if (runMode & kMaintenanceBits)
     {
+        pageSet = forceRepair ? L"maintenance (forced repair): interruption, progress"
+                              : L"maintenance: interruption, maintenance choice, progress, completion";
         AddPageLater(std::make_unique<CInterruptionPage>(), runMode);
         if (!forceRepair)
             AddPageLater(std::make_unique<MaintenancePage>(), runMode);
@@ -52,6 +55,7 @@ void CInstallerApp::BuildPages(int runMode)
     }
     else if (runMode & RunMode::Install)
     {
+        pageSet = L"install: interruption, licence, progress";
         AddPageLater(std::make_unique<CInterruptionPage>(), runMode);
         AddPageLater(std::make_unique<LicencePage>(), runMode);
         AddProgressPage(runMode, false);
@@ -63,6 +67,7 @@ void CInstallerApp::BuildPages(int runMode)
         m_runMode = RunMode::Install;
         ChooseRunMode(RunMode::Install);
         m_updateMode = true;
+        pageSet = L"update: interruption, progress, completion";
         auto interruption = std::make_unique<CInterruptionPage>();
         interruption->SetUnattended(!m_show[ShowI]);
         AddPageLater(std::move(interruption), RunMode::Install);
@@ -78,6 +83,7 @@ void CInstallerApp::BuildPages(int runMode)
         for (const auto& page : m_pages)
             page->SetUnattended();
     }
+    Log(L"Pages: " + pageSet + (m_silent ? L" (silent: every page goes on by itself)" : L""));
     if (m_steps)
         m_steps->SetCount(m_pages.empty() ? 0 : static_cast<int>(m_pages.size()) - 1);
     for (const auto& page : m_pages)

@@ -3,6 +3,7 @@
 #include "app/Platform.h"
 #include "config/IcfSyntax.h"
 
+
 namespace
 {
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -129,6 +130,62 @@ std::wstring WriteCommandLineOption(const std::wstring& name, const std::vector<
     // and the next option, or by the end: the reader takes it for the
     // backslash of a folder name.
     return option + L'"';
+}
+
+std::wstring MaskSecretProperties(const std::wstring& properties)
+{
+    static const wchar_t* const kSecretWords[] = {L"PASSWORD", L"KEY", L"SECRET", L"TOKEN"};
+    std::wstring masked;
+    size_t i = 0;
+    while (i < properties.size())
+    {
+        if (IsBlank(properties[i]))
+        {
+            masked += properties[i++];
+            continue;
+        }
+        const size_t nameStart = i;
+        while (i < properties.size() && !IsBlank(properties[i]) && properties[i] != L'=')
+            ++i;
+        const std::wstring name = properties.substr(nameStart, i - nameStart);
+        masked += name;
+        if (i >= properties.size() || properties[i] != L'=')
+            continue;
+        masked += properties[i++];
+        // The value: quoted (a doubled quote stands for one), or to the next blank.
+        const size_t valueStart = i;
+        if (i < properties.size() && properties[i] == L'"')
+        {
+            for (++i; i < properties.size(); ++i)
+            {
+                if (properties[i] != L'"')
+                    continue;
+                if (i + 1 < properties.size() && properties[i + 1] == L'"')
+                    ++i;
+                else
+                {
+                    ++i;
+                    break;
+                }
+            }
+        }
+        else
+            while (i < properties.size() && !IsBlank(properties[i]))
+                ++i;
+        const std::wstring upper = Icf::UpperCase(name);
+        bool secret = false;
+        for (const wchar_t* word : kSecretWords)
+            secret = secret || upper.find(word) != std::wstring::npos;
+        masked += secret ? L"***" : properties.substr(valueStart, i - valueStart);
+    }
+    return masked;
+}
+
+std::wstring LoggedCommandLineOption(const std::wstring& name, std::vector<std::wstring> values)
+{
+    if ((name == L"MSI_CUSTOM_OPTIONS" || name == L"O") && !values.empty())
+        values.back() = MaskSecretProperties(values.back());
+    return WriteCommandLineOption(name, values);
 }
 
 bool IsValidFolderName(const std::wstring& folder)

@@ -51,6 +51,15 @@ private:
 // gave out never hold those. Meant to be joined by single blanks.
 std::wstring WriteCommandLineOption(const std::wstring& name, const std::vector<std::wstring>& values);
 
+// A Windows Installer property list (NAME=value NAME="a ""b"" c") with the
+// value of every property whose name holds PASSWORD, KEY, SECRET or TOKEN
+// (in any case) replaced by "***"; everything else as it stands.
+std::wstring MaskSecretProperties(const std::wstring& properties);
+
+// An option as the setup's log shows it: as WriteCommandLineOption writes
+// it, with the property values of /MSI_CUSTOM_OPTIONS (/O) masked.
+std::wstring LoggedCommandLineOption(const std::wstring& name, std::vector<std::wstring> values);
+
 // True unless `folder` holds characters no folder name may hold. Folders
 // that do not exist (yet) or cannot be entered count as valid.
 bool IsValidFolderName(const std::wstring& folder);

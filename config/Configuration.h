@@ -65,9 +65,25 @@ struct CustomSettings
     std::wstring customerCarePhone;
 };
 
+// One option as the command line gave it, and what became of it.
+struct ReadOption
+{
+    enum Outcome
+    {
+        Applied,
+        Ignored, // a known option with a value it does not take
+        Unknown, // an option this version does not know
+    };
+    std::wstring name; // upper-cased
+    std::vector<std::wstring> values;
+    Outcome outcome = Applied;
+};
+
 // What the command line asked for.
 struct CommandLineState
 {
+    std::vector<ReadOption> options; // in the order given
+    bool readingCutShort = false;    // an option with too many values ended the reading
     long languageOverride = -1;
     bool unpackRequested = false;
     std::wstring unpackFolder;
@@ -127,6 +143,8 @@ public:
     static std::wstring SilentModeOnCommandLine(const std::wstring& commandLine);
     // True when the command line asks for the usage text (/? or /HELP).
     static bool HelpOnCommandLine(const std::wstring& commandLine);
+    // True when the command line turns logging off (/LOG="OFF" last).
+    static bool LoggingOffOnCommandLine(const std::wstring& commandLine);
     // The usage text: every option with its forms, and the exit codes.
     static std::wstring CommandLineUsage();
 

@@ -11,6 +11,24 @@ namespace
 // Letters a SILENT value may hold.
 const wchar_t kSilentLetters[] = L"1SGWLRPFCEIMT";
 constexpr size_t kMaxPatchLength = 260;
+constexpr size_t kUsageMeaningWidth = 70;
+
+// `text` in lines of at most `width` characters, broken at blanks.
+std::vector<std::wstring> WrapWords(const std::wstring& text, size_t width)
+{
+    std::vector<std::wstring> lines(1);
+    size_t start = 0;
+    while (start < text.size())
+    {
+        const size_t end = std::min(text.find(L' ', start), text.size());
+        const std::wstring word = text.substr(start, end - start);
+        if (!lines.back().empty() && lines.back().size() + 1 + word.size() > width)
+            lines.emplace_back();
+        lines.back() += (lines.back().empty() ? L"" : L" ") + word;
+        start = end + 1;
+    }
+    return lines;
+}
 
 bool Named(const std::wstring& name, const wchar_t* full, const wchar_t* shortName = nullptr)
 {
@@ -26,6 +44,26 @@ bool IsSilentModeValue(const std::wstring& value)
 bool SameWord(const std::wstring& value, const wchar_t* word)
 {
     return Icf::UpperCase(value) == word;
+}
+
+bool IsKnownOption(const std::wstring& name)
+{
+    static const wchar_t* const kNames[] = {
+        L"TARGET", L"T", L"SILENT", L"S", L"LANG", L"L", L"X", L"FORCEREPAIR", L"LOG", L"MAINTENANCE", L"M",
+        L"EXCLUDE", L"E", L"UNPACK", L"U", L"DISABLE", L"D", L"MSI_CUSTOM_OPTIONS", L"O", L"REINSTALLMODE", L"RM",
+        L"PATCH", L"P", L"MERGE", L"HELP", L"?"};
+    return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
+}
+
+// Calls visit(name, values) for each option the reader gives.
+template <typename Visit>
+void ForEachOption(const std::wstring& commandLine, Visit visit)
+{
+    CCommandLineReader reader(commandLine);
+    std::wstring name;
+    std::vector<std::wstring> values;
+    while (reader.NextOption(name, values) >= 0)
+        visit(name, values);
 }
 
 bool FileExists(const std::wstring& path)
@@ -52,29 +90,31 @@ void CConfiguration::ReadMergeOption(const std::wstring& commandLine)
 
 std::wstring CConfiguration::SilentModeOnCommandLine(const std::wstring& commandLine)
 {
-    CCommandLineReader reader(commandLine);
-    std::wstring name;
-    std::vector<std::wstring> values;
     std::wstring mode;
-    while (reader.NextOption(name, values) >= 0)
-    {
+    ForEachOption(commandLine, [&mode](const std::wstring& name, const std::vector<std::wstring>& values) {
         if (Named(name, L"SILENT", L"S") && !values.empty() && IsSilentModeValue(values[0]))
             mode = Icf::UpperCase(values[0]);
-    }
+    });
     return mode;
 }
 
 bool CConfiguration::HelpOnCommandLine(const std::wstring& commandLine)
 {
-    CCommandLineReader reader(commandLine);
-    std::wstring name;
-    std::vector<std::wstring> values;
-    while (reader.NextOption(name, values) >= 0)
-    {
-        if (Named(name, L"HELP", L"?"))
-            return true;
-    }
-    return false;
+    bool help = false;
+    ForEachOption(commandLine, [&help](const std::wstring& name, const std::vector<std::wstring>&) {
+        help = help || Named(name, L"HELP", L"?");
+    });
+    return help;
+}
+
+bool CConfiguration::LoggingOffOnCommandLine(const std::wstring& commandLine)
+{
+    bool off = false;
+    ForEachOption(commandLine, [&off](const std::wstring& name, const std::vector<std::wstring>& values) {
+        if (Named(name, L"LOG") && !values.empty() && (SameWord(values[0], L"OFF") || SameWord(values[0], L"ON")))
+            off = SameWord(values[0], L"OFF");
+    });
+    return off;
 }
 
 std::wstring CConfiguration::CommandLineUsage()
@@ -99,7 +139,8 @@ std::wstring CConfiguration::CommandLineUsage()
         {L"/MSI_CUSTOM_OPTIONS=\"A=1 B=2\"", L"/O", L"properties for every package"},
         {L"/MSI_CUSTOM_OPTIONS=\"pkg;A=1\"", L"", L"properties for one package"},
         {L"/REINSTALLMODE=\"vomus\"", L"/RM", L"the reinstall mode of a repair"},
-        {L"/LOG=\"OFF\", /LOG=\"ON\"", L"", L"no package logs, or logs again"},
+        {L"/LOG=\"OFF\", /LOG=\"ON\"", L"", L"no logs (the setup's own, the packages'),"},
+        {L"", L"", L"or logs again"},
         {L"/MAINTENANCE", L"/M", L"the maintenance run (silent: removal)"},
         {L"/X", L"", L"the same"},
         {L"/FORCEREPAIR", L"", L"install again what is missing"},
@@ -110,24 +151,6 @@ std::wstring CConfiguration::CommandLineUsage()
         {L"/UNPACK=\"folder\"", L"/U", L"write the payload into the folder and"},
         {L"", L"", L"end (without one: beside the setup)"},
         {L"/? or /HELP", L"", L"this text"},
-    };
-    // The exit code and its meaning; -1 goes on with the row before.
-    const struct
-    {
-        int code;
-        const wchar_t* meaning;
-    } codes[] = {
-        {ExitCode::Success, L"done"},
-        {ExitCode::RestartRequired, L"done; Windows must restart to finish"},
-        {ExitCode::NotAdministrator, L"administrator rights are missing"},
-        {ExitCode::Cancelled, L"the user cancelled"},
-        {ExitCode::UnpackFailed, L"unpacking failed, the installation cache cannot be used,"},
-        {-1, L"or a silent install was refused (incompatible software)"},
-        {ExitCode::NothingToDo, L"nothing to do (no main package, or nothing to show)"},
-        {ExitCode::InitializationFailed, L"initialisation failed (payload, configuration, skin,"},
-        {-1, L"language, or no window can be made)"},
-        {ExitCode::AlreadyRunning, L"another copy of the setup is running"},
-        {ExitCode::NewerVersionInstalled, L"a newer version of the product is installed"},
     };
     const auto padded = [](std::wstring text, size_t width) {
         text.resize(std::max(text.size() + 1, width), L' ');
@@ -146,9 +169,19 @@ std::wstring CConfiguration::CommandLineUsage()
              L"the next option (or the end), where the backslash ends a folder name:\n"
              L"  Setup.exe /TARGET=\"C:\\Program Files\\App\\\" /SILENT=1\n"
              L"\n"
+             L"Options this setup does not know are named in its log and ignored.\n"
+             L"Its log: %TEMP%\\<product>_<yyyymmdd_hhmmss>.log (a copy goes into the cache).\n"
+             L"\n"
              L"Exit codes:\n";
-    for (const auto& code : codes)
-        usage += L"  " + padded(code.code < 0 ? L"" : std::to_wstring(code.code), 6) + code.meaning + L"\n";
+    for (const ExitCode::Meaning& code : ExitCode::kMeanings)
+    {
+        std::wstring number = std::to_wstring(code.code);
+        for (const std::wstring& line : WrapWords(code.text, kUsageMeaningWidth))
+        {
+            usage += L"  " + padded(number, 6) + line + L"\n";
+            number.clear();
+        }
+    }
     return usage + L"  A package that fails ends the run with the Windows Installer's code (for\n"
                    L"  example 1603).\n";
 }
@@ -159,11 +192,19 @@ int CConfiguration::ApplyCommandLine(const std::wstring& commandLine)
     std::wstring name;
     std::vector<std::wstring> values;
     int applied = 0;
-    while (reader.NextOption(name, values) >= 0)
+    int read = 0;
+    while ((read = reader.NextOption(name, values)) >= 0)
     {
+        ReadOption option{name, values, ReadOption::Applied};
         if (ApplyOption(name, values))
             ++applied;
+        else
+            option.outcome = IsKnownOption(name) ? ReadOption::Ignored : ReadOption::Unknown;
+        if (name == L"MERGE" && !values.empty() && m_commandLine.mergeFile == values[0])
+            option.outcome = ReadOption::Applied; // read before the configuration
+        m_commandLine.options.push_back(std::move(option));
     }
+    m_commandLine.readingCutShort = read == CCommandLineReader::kTooManyValues;
     return applied;
 }
 

@@ -2,7 +2,8 @@
 """Runs the sample Setup.exe under Wine and clicks through its wizard as a
 user would (or installs silently with --silent), then shows what happened:
 the exit code, the installed products, the installation cache, the setup's
-registry values, the package logs and the screenshots of each page.
+registry values, the setup's own log, the package logs and the screenshots of
+each page.
 
     /usr/bin/python3 tools/demo.py [--silent]
 
@@ -84,8 +85,16 @@ def main():
         for entry in sorted(CACHE.iterdir()):
             files = sum(1 for f in entry.rglob("*") if f.is_file()) if entry.is_dir() else 1
             print(f"   {entry.name}{'/' if entry.is_dir() else ''}  ({files} file{'s' if files != 1 else ''})")
+        setup_logs = sorted(CACHE.glob("Orbilink_*.log"))
+        if setup_logs:
+            # The copy of the setup's own log (the original is in Wine's
+            # temporary folder): its decisions, without the file-by-file lines.
+            print(f"\n== The setup's own log ({setup_logs[-1].name}, also in the temporary folder)")
+            for line in setup_logs[-1].read_text(encoding="utf-8").splitlines():
+                if not any(word in line for word in ("  Cache: ", "  Program ", "  Detected ")):
+                    print(f"   {line[11:150]}")
         print("\n== Package logs")
-        for log in sorted(CACHE.glob("*.log")):
+        for log in sorted(set(CACHE.glob("*.log")) - set(setup_logs)):
             text = log.read_bytes().decode("utf-16", "replace") if log.read_bytes()[:2] == b"\xff\xfe" \
                 else log.read_bytes().decode("utf-8", "replace")
             lines = [line for line in text.splitlines() if line.strip()]

@@ -324,6 +324,24 @@ TEST(CommandLineOptions, AppliedAndRejected)
     EXPECT_TRUE(c.IsAutostartDisabled());
     EXPECT_FALSE(c.IsWebUpdateConfigured());
 
+    // Every option is kept for the log, in order, with what became of it.
+    const std::vector<std::pair<std::wstring, ReadOption::Outcome>> expected = {
+        {L"LANG", ReadOption::Applied},  {L"SILENT", ReadOption::Applied}, {L"S", ReadOption::Ignored},
+        {L"LOG", ReadOption::Applied},   {L"LOG", ReadOption::Ignored},    {L"FORCEREPAIR", ReadOption::Applied},
+        {L"X", ReadOption::Applied},     {L"RM", ReadOption::Applied},     {L"RM", ReadOption::Ignored},
+        {L"O", ReadOption::Ignored},     {L"BOGUS", ReadOption::Unknown},  {L"MERGE", ReadOption::Ignored},
+        {L"D", ReadOption::Ignored},     {L"D", ReadOption::Applied}};
+    std::vector<std::pair<std::wstring, ReadOption::Outcome>> recorded;
+    for (const ReadOption& option : c.CommandLine().options)
+        recorded.emplace_back(option.name, option.outcome);
+    EXPECT_EQ(recorded, expected);
+    EXPECT_FALSE(c.CommandLine().readingCutShort);
+
+    ReadConfig cut(kPackages);
+    cut.config.ApplyCommandLine(L"setup.exe /E=1;2;3;4;5;6;7;8;9;10;11 /S=1");
+    EXPECT_TRUE(cut.config.CommandLine().readingCutShort);
+    EXPECT_TRUE(cut.config.CommandLine().options.empty());
+
     EXPECT_TRUE(c.ApplyOption(L"M", {}));
     EXPECT_TRUE(c.IsMaintenanceRequested());
     EXPECT_TRUE(c.ApplyOption(L"MAINTENANCE", {L"ANY"}));
@@ -331,6 +349,33 @@ TEST(CommandLineOptions, AppliedAndRejected)
     EXPECT_FALSE(c.ApplyOption(L"SILENT", {}));
     EXPECT_FALSE(c.ApplyOption(L"LANG", {}));
     EXPECT_FALSE(c.ApplyOption(L"EXCLUDE", {}));
+}
+
+TEST(CommandLineOptions, SecretPropertyValuesAreMaskedForTheLog)
+{
+    const struct
+    {
+        const wchar_t* properties;
+        const wchar_t* logged;
+    } cases[] = {
+        {L"ADDLOCAL=Docs ALLUSERS=1", L"ADDLOCAL=Docs ALLUSERS=1"},
+        {L"DB_PASSWORD=hunter2 ADDLOCAL=Docs", L"DB_PASSWORD=*** ADDLOCAL=Docs"},
+        {L"PIDKEY=\"AB CD\"  Secret_Word=x apiToken=\"a \"\"b\"\" c\" NAME=\"v\"",
+         L"PIDKEY=***  Secret_Word=*** apiToken=*** NAME=\"v\""},
+        // A quote that is never closed hides the rest of the line.
+        {L"PASSWORD=\"open ADDLOCAL=Docs", L"PASSWORD=***"},
+        {L"FLAG  KEYFILE= OTHER=1", L"FLAG  KEYFILE=*** OTHER=1"},
+        {L"", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MaskSecretProperties(c.properties), c.logged) << c.properties;
+    EXPECT_EQ(LoggedCommandLineOption(L"O", {L"Main.msi", L"PASSWORD=x A=\"y\""}),
+              L"/O=\"Main.msi;PASSWORD=*** A=\\\"y\\\"\"");
+    EXPECT_EQ(LoggedCommandLineOption(L"TARGET", {L"C:\\Keys\\"}), L"/TARGET=\"C:\\Keys\\\"");
+
+    EXPECT_TRUE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /log=Off"));
+    EXPECT_FALSE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /LOG=\"OFF\" /LOG=on"));
+    EXPECT_FALSE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /LOG=\"maybe\" /S=1"));
 }
 
 TEST(CommandLineOptions, TheSilentModeIsReadableBeforeTheConfiguration)

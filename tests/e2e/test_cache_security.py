@@ -51,9 +51,12 @@ def test_only_an_install_makes_the_cache_and_its_logs_are_private(fresh, tmp_pat
             # Made by this run. (An access list set again on an existing
             # folder reaches Wine's Unix mode differently: not checked.)
             assert not others_may_read(ROOT_FOLDER) and not others_may_read(CACHE)
-        # Package logs are made anew by every run.
+        # Package logs are made anew by every run; each run that wrote the
+        # cache leaves a copy of the setup's own log there.
         logs = sorted(CACHE.glob("*.log"))
-        assert [log.name for log in logs] == ["Connect.log", "Dialer.log", "Driver.log", "Orbilink.log"]
+        package_logs = [log.name for log in logs if not log.name.startswith("Orbilink_")]
+        assert package_logs == ["Connect.log", "Dialer.log", "Driver.log", "Orbilink.log"]
+        assert len(logs) - len(package_logs) == (1 if run == '/SILENT="1"' else 2), [log.name for log in logs]
         assert [log.name for log in logs if others_may_read(log)] == [], f"after {run}"
         assert (CACHE / "Orbilink.log").stat().st_size > 0, "the Windows Installer wrote no log"
 

@@ -1,0 +1,168 @@
+#include "app/SetupLog.h"
+
+#include "payload/ProtectedFolder.h"
+
+#include <cwchar>
+#include <vector>
+
+namespace
+{
+constexpr int kMaxNameAttempts = 100;
+constexpr size_t kMaxProductNameLength = 64;
+
+SYSTEMTIME LocalNow()
+{
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    return now;
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0)
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
+    return bytes;
+}
+
+bool WriteAll(HANDLE file, const std::string& bytes)
+{
+    DWORD written = 0;
+    return bytes.empty() ||
+           (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+            written == bytes.size());
+}
+} // namespace
+
+std::wstring LogTimeStamp(const SYSTEMTIME& time)
+{
+    wchar_t text[32] = {};
+    std::swprintf(text, 32, L"%04u-%02u-%02u %02u:%02u:%02u.%03u", time.wYear, time.wMonth, time.wDay, time.wHour,
+                  time.wMinute, time.wSecond, time.wMilliseconds);
+    return text;
+}
+
+std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME& started)
+{
+    std::wstring name = productName.substr(0, kMaxProductNameLength);
+    for (wchar_t& c : name)
+        if (c < L' ' || std::wcschr(L"<>:\"/\\|?*", c))
+            c = L'_';
+    // Windows drops trailing dots and blanks from file names.
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+        name.pop_back();
+    if (name.empty())
+        name = L"Setup";
+    wchar_t stamp[32] = {};
+    std::swprintf(stamp, 32, L"_%04u%02u%02u_%02u%02u%02u.log", started.wYear, started.wMonth, started.wDay,
+                  started.wHour, started.wMinute, started.wSecond);
+    return name + stamp;
+}
+
+CSetupLog::CSetupLog(const SYSTEMTIME& started) : m_started(started) {}
+
+CSetupLog::CSetupLog() : CSetupLog(LocalNow()) {}
+
+void CSetupLog::Write(const std::wstring& text)
+{
+    std::wstring line = LogTimeStamp(LocalNow()) + L"  " + text;
+    // One event, one line.
+    for (wchar_t& c : line)
+        if (c == L'\r' || c == L'\n')
+            c = L' ';
+    line += L"\r\n";
+    WriteBytes(Utf8(line));
+}
+
+void CSetupLog::WriteBytes(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_disabled)
+        return;
+    if (!m_opened)
+    {
+        m_pending += bytes;
+        return;
+    }
+    if (m_file && !WriteAll(m_file.Get(), bytes))
+        m_file.Reset(); // a full disk or a lost share: the rest is not written
+}
+
+bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_disabled || m_opened)
+        return m_file.IsValid();
+    m_opened = true;
+    const std::wstring name = SetupLogFileName(productName, m_started);
+    const std::wstring stem = name.substr(0, name.size() - 4);
+    for (int attempt = 1; attempt <= kMaxNameAttempts && !m_file; ++attempt)
+    {
+        const std::wstring path = folder + (attempt == 1 ? name : stem + L"_" + std::to_wstring(attempt) + L".log");
+        m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (m_file)
+            m_path = path;
+        else if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    if (m_file && !WriteAll(m_file.Get(), m_pending))
+        m_file.Reset();
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    return m_file.IsValid();
+}
+
+void CSetupLog::Disable()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_disabled = true;
+    m_pending.clear();
+    m_file.Reset();
+}
+
+bool CSetupLog::IsOpen() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_file.IsValid();
+}
+
+bool CSetupLog::IsDisabled() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_disabled;
+}
+
+std::wstring CSetupLog::Path() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_file ? m_path : std::wstring();
+}
+
+bool CSetupLog::CopyPrivately(const std::wstring& folder) const
+{
+    const std::wstring source = Path();
+    if (source.empty())
+        return false;
+    std::string content;
+    {
+        CUniqueFile file(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return false;
+        std::vector<char> buffer(64 * 1024);
+        DWORD read = 0;
+        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0)
+            content.append(buffer.data(), read);
+    }
+    const std::wstring target = folder + source.substr(source.find_last_of(L'\\') + 1);
+    if (!ProtectedFolder::MakePrivateFile(target, true))
+        return false;
+    CUniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return file && WriteAll(file.Get(), content);
+}
