@@ -663,9 +663,9 @@ class Harness:
 
 
 def cache_contents(folder):
-    """{relative path: content} of an installation cache. The package logs
-    are not part of it: each run writes its own, and only for the packages
-    it ran."""
+    """{relative path: content} of an installation cache. The logs are not
+    part of it: each run writes its own package logs, only for the packages
+    it ran, and a copy of the setup's log."""
     folder = pathlib.Path(folder)
     contents = {}
     if folder.exists():
