@@ -64,31 +64,60 @@ bool CreateFolderTree(const std::wstring& path)
 int WriteNewFile(const std::wstring& path, const std::uint8_t* data, std::size_t size,
                  const std::atomic<bool>* cancel)
 {
-    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-    {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_PATH_NOT_FOUND ? PayloadResult::PathNotFound
-                                             : PayloadResult::OtherFailure;
-    }
+    CNewFile file;
+    const int created = file.Create(path);
+    if (created != PayloadResult::Success)
+        return created;
     constexpr std::size_t kChunk = 4u << 20;
-    std::size_t written = 0;
-    while (written < size)
+    for (std::size_t written = 0; written < size; written += kChunk)
     {
-        if (cancel && cancel->load())
-            break;
+        if ((cancel && cancel->load()) || !file.Write(data + written, std::min(kChunk, size - written)))
+            return PayloadResult::WriteFailed; // the partial file goes with `file`
+    }
+    file.Commit();
+    return PayloadResult::Success;
+}
+
+CNewFile::~CNewFile() { Discard(); }
+
+int CNewFile::Create(const std::wstring& path)
+{
+    Discard();
+    m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_file)
+        return ::GetLastError() == ERROR_PATH_NOT_FOUND ? PayloadResult::PathNotFound : PayloadResult::OtherFailure;
+    m_path = path;
+    return PayloadResult::Success;
+}
+
+bool CNewFile::Write(const std::uint8_t* data, std::size_t size)
+{
+    constexpr std::size_t kChunk = 4u << 20;
+    for (std::size_t written = 0; written < size;)
+    {
         const DWORD part = static_cast<DWORD>(std::min(kChunk, size - written));
         DWORD done = 0;
-        if (!::WriteFile(file.Get(), data + written, part, &done, nullptr) || done != part)
-            break;
+        if (!m_file || !::WriteFile(m_file.Get(), data + written, part, &done, nullptr) || done != part)
+            return false;
         written += part;
     }
-    if (written == size)
-        return PayloadResult::Success;
-    file.Reset();
-    ::DeleteFileW(path.c_str());
-    return PayloadResult::WriteFailed;
+    return m_file.IsValid();
+}
+
+void CNewFile::Commit()
+{
+    m_file.Reset();
+    m_path.clear();
+}
+
+void CNewFile::Discard()
+{
+    if (!m_file)
+        return;
+    m_file.Reset();
+    ::DeleteFileW(m_path.c_str());
+    m_path.clear();
 }
 
 template <typename Container> bool AppendFileBytes(const std::wstring& path, Container& bytes)

@@ -6,8 +6,10 @@
 #include "payload/PayloadImage.h"
 #include "payload/PayloadResult.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace
 {
@@ -28,11 +30,125 @@ bool FileExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool CopyFailureCountsAsDone(DWORD error)
+bool IsSameFile(const std::wstring& first, const std::wstring& second)
 {
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
-           error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+    BY_HANDLE_FILE_INFORMATION a{};
+    BY_HANDLE_FILE_INFORMATION b{};
+    const auto identify = [](const std::wstring& path, BY_HANDLE_FILE_INFORMATION& information) {
+        CUniqueFile file(::CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        return file && ::GetFileInformationByHandle(file.Get(), &information);
+    };
+    return identify(first, a) && identify(second, b) && a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
 }
+
+// A copy into the cache. A target in use, or one this account may not
+// replace, is a failure (a stale file would stay there), unless it is the
+// source itself: a setup started from the cache finds its files in place.
+int CopyOrSameFile(const std::wstring& source, const std::wstring& target)
+{
+    if (::CopyFileW(source.c_str(), target.c_str(), FALSE) || IsSameFile(source, target))
+        return PayloadResult::Success;
+    return PayloadResult::WriteFailed;
+}
+
+int ResultOf(CSevenZipArchive::ReadResult read)
+{
+    switch (read)
+    {
+    case CSevenZipArchive::ReadResult::Done: return PayloadResult::Success;
+    case CSevenZipArchive::ReadResult::Refused: return PayloadResult::WriteFailed;
+    case CSevenZipArchive::ReadResult::TooLarge: return PayloadResult::TooLarge;
+    case CSevenZipArchive::ReadResult::Damaged: break;
+    }
+    return PayloadResult::OtherFailure;
+}
+
+// The bytes written by all the writers of one ExtractAll, told to its
+// progress callback one call at a time.
+class CUnpackProgress
+{
+public:
+    CUnpackProgress(const CPayloadExtractor::Progress& progress, std::uint64_t total) : m_progress(progress), m_total(total)
+    {
+    }
+    void Add(std::uint64_t bytes)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_written += bytes;
+        if (m_progress)
+            m_progress(m_written, m_total);
+    }
+
+private:
+    const CPayloadExtractor::Progress& m_progress;
+    const std::uint64_t m_total;
+    std::mutex m_lock;
+    std::uint64_t m_written = 0;
+};
+
+// Writes the entries one block's worker is given under the destination.
+class CEntryWriter : public CSevenZipArchive::IVisitor
+{
+public:
+    CEntryWriter(const CSevenZipArchive& archive, const std::wstring& destination, CUnpackProgress& progress)
+        : m_entries(archive.Entries()), m_destination(destination), m_progress(progress)
+    {
+    }
+
+    int Begin(std::uint32_t index) override
+    {
+        const CSevenZipArchive::Entry& entry = m_entries[index];
+        if (!EntryPath::IsContained(entry.name))
+            return PayloadResult::OtherFailure;
+        const std::wstring target = m_destination + entry.name;
+        m_size = 0;
+        if (entry.isFolder)
+        {
+            FileOps::CreateFolderTree(target);
+            return PayloadResult::Success;
+        }
+        // Archives made by other tools may list a file before its folder.
+        const std::wstring parent = EntryPath::FolderOf(target);
+        if (parent != m_knownFolder)
+        {
+            if (!FileOps::IsFolder(parent))
+                FileOps::CreateFolderTree(parent);
+            m_knownFolder = parent;
+        }
+        int created = m_file.Create(target);
+        if (created == PayloadResult::OtherFailure && FileOps::ClearReadOnly(target))
+            created = m_file.Create(target);
+        return created == PayloadResult::Success ? created : PayloadResult::WriteFailed;
+    }
+
+    int Write(const std::uint8_t* data, std::size_t size) override
+    {
+        m_size += size;
+        return m_file.Write(data, size) ? PayloadResult::Success : PayloadResult::WriteFailed;
+    }
+
+    int End(bool intact) override
+    {
+        if (!intact)
+        {
+            m_file.Discard(); // a file that failed its check is never left behind
+            return PayloadResult::OtherFailure;
+        }
+        m_file.Commit();
+        m_progress.Add(m_size);
+        return PayloadResult::Success;
+    }
+
+private:
+    const std::vector<CSevenZipArchive::Entry>& m_entries;
+    const std::wstring& m_destination;
+    CUnpackProgress& m_progress;
+    FileOps::CNewFile m_file;
+    std::wstring m_knownFolder; // the last folder seen to exist
+    std::uint64_t m_size = 0;
+};
 } // namespace
 
 CPayloadExtractor::CPayloadExtractor() : m_image(CPayloadImage::Acquire()) {}
@@ -122,20 +238,12 @@ int CPayloadExtractor::ReadFile(const std::wstring& fileName, const std::wstring
         std::wstring path = DiskPath(fileName, folder);
         if (m_archiveOpen && !(m_workingInPlace && FileExists(path)))
         {
-            std::lock_guard<std::mutex> guard(m_image->Lock());
             CSevenZipArchive& archive = *m_image->Archive();
             const int index = archive.FindBySuffix(JoinEntryPath(folder, fileName));
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
+            // A damaged entry is a failure, never a reason to take a file of
+            // that name from beside the setup instead.
             if (index >= 0)
-            {
-                // A damaged entry is a failure, never a reason to take a
-                // file of that name from beside the setup instead.
-                if (!archive.Extract(static_cast<std::uint32_t>(index), data, size))
-                    return PayloadResult::OtherFailure;
-                bytes.insert(bytes.end(), data, data + size);
-                return PayloadResult::Success;
-            }
+                return ResultOf(archive.ReadEntry(static_cast<std::uint32_t>(index), bytes));
         }
 
         if (!FileExists(path) && !m_installSource.empty() && !EntryPath::IsAbsolute(folder))
@@ -170,10 +278,7 @@ int CPayloadExtractor::CopyIntoDestination(const std::wstring& source, const std
         if (FileExists(target))
             ::Sleep(kDeleteSettleMs);
     }
-    if (::CopyFileW(source.c_str(), target.c_str(), FALSE))
-        return PayloadResult::Success;
-    return CopyFailureCountsAsDone(::GetLastError()) ? PayloadResult::Success
-                                                     : PayloadResult::WriteFailed;
+    return CopyOrSameFile(source, target);
 }
 
 int CPayloadExtractor::ReadToMemory(const std::wstring& path, CPayloadBuffer& buffer)
@@ -183,21 +288,28 @@ int CPayloadExtractor::ReadToMemory(const std::wstring& path, CPayloadBuffer& bu
         return PayloadResult::Success;
     try
     {
+        CSevenZipArchive& archive = *m_image->Archive();
+        const int index = archive.FindBySuffix(path);
+        if (index >= 0)
         {
-            std::lock_guard<std::mutex> guard(m_image->Lock());
-            CSevenZipArchive& archive = *m_image->Archive();
-            const int index = archive.FindBySuffix(path);
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
-            if (index >= 0)
+            const std::uint64_t size = archive.Entries()[static_cast<size_t>(index)].size;
+            if (size != static_cast<std::size_t>(size))
+                return PayloadResult::TooLarge;
+            buffer.m_bytes.reset(new std::uint8_t[size ? static_cast<std::size_t>(size) : 1]);
+            const int read = ResultOf(archive.ReadEntry(static_cast<std::uint32_t>(index),
+                                                        [&buffer, size](const std::uint8_t* data, std::size_t piece) {
+                                                            if (buffer.m_size + piece > size)
+                                                                return false;
+                                                            std::memcpy(buffer.m_bytes.get() + buffer.m_size, data, piece);
+                                                            buffer.m_size += piece;
+                                                            return true;
+                                                        }));
+            if (read != PayloadResult::Success || buffer.m_size != size)
             {
-                if (!archive.Extract(static_cast<std::uint32_t>(index), data, size))
-                    return PayloadResult::OtherFailure; // damaged: no other copy stands in
-                buffer.m_bytes.reset(new std::uint8_t[size ? size : 1]);
-                std::memcpy(buffer.m_bytes.get(), data, size);
-                buffer.m_size = size;
-                return PayloadResult::Success;
+                ReleaseBuffer(buffer); // damaged: no other copy stands in
+                return read != PayloadResult::Success ? read : PayloadResult::OtherFailure;
             }
+            return PayloadResult::Success;
         }
         const std::wstring relative = EntryPath::ToBackslashes(path);
         if (m_workingInPlace && ExistsUnderSetupFolder(relative))
@@ -252,21 +364,33 @@ int CPayloadExtractor::ExtractFile(const std::wstring& fileName, const std::wstr
 
 int CPayloadExtractor::ExtractFromArchive(const std::wstring& entryPath, const std::wstring& target)
 {
-    std::lock_guard<std::mutex> guard(m_image->Lock());
     CSevenZipArchive& archive = *m_image->Archive();
     const int index = archive.FindBySuffix(entryPath);
     if (index < 0)
         return PayloadResult::NotFound;
     if (!EntryPath::IsContained(archive.Entries()[static_cast<size_t>(index)].name))
         return PayloadResult::OtherFailure;
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    // A damaged entry fails: a file of that name beside the setup (a
-    // download folder) must never stand in for it.
-    if (!archive.Extract(static_cast<std::uint32_t>(index), data, size, &m_stopping))
-        return PayloadResult::OtherFailure;
     FileOps::ClearReadOnly(target);
-    return FileOps::WriteNewFile(target, data, size, &m_stopping);
+    // Written as it is decoded. A file in use or one this account may not
+    // replace is a failure: the cache would keep a stale copy. So is a
+    // damaged entry, and then no file is left: a file of that name beside
+    // the setup (a download folder) must never stand in for it either.
+    FileOps::CNewFile file;
+    const int created = file.Create(target);
+    if (created != PayloadResult::Success)
+        return created == PayloadResult::PathNotFound ? created : PayloadResult::WriteFailed;
+    bool writeFailed = false;
+    const int read = ResultOf(archive.ReadEntry(
+        static_cast<std::uint32_t>(index),
+        [&file, &writeFailed](const std::uint8_t* data, std::size_t size) {
+            writeFailed = !file.Write(data, size);
+            return !writeFailed;
+        },
+        &m_stopping));
+    if (writeFailed || read != PayloadResult::Success)
+        return writeFailed ? PayloadResult::WriteFailed : read;
+    file.Commit();
+    return PayloadResult::Success;
 }
 
 int CPayloadExtractor::CopyFromDisk(const std::wstring& fileName, const std::wstring& folder,
@@ -281,11 +405,7 @@ int CPayloadExtractor::CopyFromDisk(const std::wstring& fileName, const std::wst
         return PayloadResult::NotFound;
     if (overwrite)
         FileOps::ClearReadOnly(target);
-    if (::CopyFileW(source.c_str(), target.c_str(), FALSE))
-        return PayloadResult::Success;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ACCESS_DENIED ? PayloadResult::Success
-                                                                       : PayloadResult::WriteFailed;
+    return CopyOrSameFile(source, target);
 }
 
 int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag, size_t* queued)
@@ -337,41 +457,16 @@ int CPayloadExtractor::ExtractAll(const Progress& progress)
         return PayloadResult::PathNotFound;
     try
     {
-        std::lock_guard<std::mutex> guard(m_image->Lock());
         CSevenZipArchive& archive = *m_image->Archive();
-        const auto& entries = archive.Entries();
         std::uint64_t total = 0;
-        for (const CSevenZipArchive::Entry& entry : entries)
+        for (const CSevenZipArchive::Entry& entry : archive.Entries())
             total += entry.size;
-        std::uint64_t written = 0;
-        std::wstring knownFolder; // the last folder seen to exist
-        auto writeEntry = [&](std::uint32_t index, const std::uint8_t* data, std::size_t size) {
-            const CSevenZipArchive::Entry& entry = entries[index];
-            if (!EntryPath::IsContained(entry.name))
-                return PayloadResult::OtherFailure;
-            const std::wstring target = m_destination + entry.name;
-            if (entry.isFolder)
-            {
-                FileOps::CreateFolderTree(target);
-                return PayloadResult::Success;
-            }
-            // Archives made by other tools may list a file before its folder.
-            const std::wstring parent = EntryPath::FolderOf(target);
-            if (parent != knownFolder)
-            {
-                if (!FileOps::IsFolder(parent))
-                    FileOps::CreateFolderTree(parent);
-                knownFolder = parent;
-            }
-            int result = FileOps::WriteNewFile(target, data, size);
-            if (result == PayloadResult::OtherFailure && FileOps::ClearReadOnly(target))
-                result = FileOps::WriteNewFile(target, data, size);
-            written += size;
-            if (progress && result == PayloadResult::Success)
-                progress(written, total);
-            return result;
+        CUnpackProgress shared(progress, total);
+        const auto makeWriter = [this, &archive, &shared] {
+            return std::make_unique<CEntryWriter>(archive, m_destination, shared);
         };
-        return archive.VisitAll(writeEntry, PayloadResult::OtherFailure);
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        return archive.VisitAll(makeWriter, cores, PayloadResult::OtherFailure);
     }
     catch (const std::exception&)
     {

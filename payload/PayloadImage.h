@@ -1,7 +1,7 @@
 // The payload of the running program, shared by every extractor object of the
-// process: the opened archive and the lock held around every use of its
-// decoder (the decoder, its stream position and its block cache are shared).
-// It lives while at least one extractor holds it.
+// process: the opened archive (which serves readers on any thread) and the
+// lock held while it is opened. It lives while at least one extractor holds
+// it.
 #pragma once
 
 #include "payload/SevenZipArchive.h"
@@ -24,7 +24,7 @@ public:
     bool IsOpen() const { return m_archive != nullptr; }
 
     std::mutex& Lock() { return m_lock; }
-    // Only while holding Lock().
+    // Set once, while holding Lock(), by the first Open that succeeds.
     CSevenZipArchive* Archive() { return m_archive.get(); }
 
 private:

@@ -12,4 +12,5 @@ constexpr int PathNotFound = 6;   // the target's folder does not exist
 constexpr int NoArchive = 7;
 constexpr int NoDestination = 8;
 constexpr int OtherFailure = 9;   // decoder error, exception, invalid or unsafe request
+constexpr int TooLarge = 10;      // a block that cannot be streamed is larger than the memory limit
 } // namespace PayloadResult

@@ -1,15 +1,15 @@
 #include "payload/SevenZipArchive.h"
 
+#include "payload/ArchiveInput.h"
+#include "payload/BlockReader.h"
 #include "payload/EntryPath.h"
 
 extern "C" {
 #include "7z.h"
 #include "7zCrc.h"
-#include "LzmaDec.h"
 }
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -20,73 +20,37 @@ void* AllocBytes(ISzAllocPtr, size_t size) { return size ? std::malloc(size) : n
 void FreeBytes(ISzAllocPtr, void* address) { std::free(address); }
 const ISzAlloc kAllocator = {AllocBytes, FreeBytes};
 
-// Reads the file region that holds the archive. Offsets seen by the decoder
-// are relative to the archive's first byte.
-struct RegionInStream
-{
-    ISeekInStream vt;
-    HANDLE file = INVALID_HANDLE_VALUE;
-    std::uint64_t start = 0;
-    std::uint64_t fileSize = 0;
-    std::uint64_t position = 0; // relative to start
-    const std::atomic<bool>* cancel = nullptr;
-
-    static RegionInStream* From(ISeekInStreamPtr p)
-    {
-        return const_cast<RegionInStream*>(reinterpret_cast<const RegionInStream*>(p));
-    }
-
-    static SRes Read(ISeekInStreamPtr p, void* buffer, size_t* size)
-    {
-        RegionInStream* self = From(p);
-        if (self->cancel && self->cancel->load())
-        {
-            *size = 0;
-            return SZ_ERROR_READ;
-        }
-        const std::uint64_t available = self->fileSize - std::min(self->fileSize, self->start + self->position);
-        const DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>({*size, available, 1u << 30}));
-        *size = 0;
-        if (wanted == 0)
-            return SZ_OK;
-        LARGE_INTEGER offset;
-        offset.QuadPart = static_cast<LONGLONG>(self->start + self->position);
-        DWORD got = 0;
-        if (!::SetFilePointerEx(self->file, offset, nullptr, FILE_BEGIN) ||
-            !::ReadFile(self->file, buffer, wanted, &got, nullptr))
-            return SZ_ERROR_READ;
-        self->position += got;
-        *size = got;
-        return SZ_OK;
-    }
-
-    static SRes Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin)
-    {
-        RegionInStream* self = From(p);
-        const Int64 regionSize = static_cast<Int64>(self->fileSize - self->start);
-        Int64 base = 0;
-        switch (origin)
-        {
-        case SZ_SEEK_SET: base = 0; break;
-        case SZ_SEEK_CUR: base = static_cast<Int64>(self->position); break;
-        case SZ_SEEK_END: base = regionSize; break;
-        default: return SZ_ERROR_PARAM;
-        }
-        const Int64 target = base + *pos;
-        if (target < 0)
-            return SZ_ERROR_PARAM;
-        self->position = static_cast<std::uint64_t>(target);
-        *pos = target;
-        return SZ_OK;
-    }
-};
-
 constexpr UInt32 kNoBlock = 0xFFFFFFFF;
 constexpr UInt32 kSetupBlock = 0;
+// Pieces handed to sinks and visitors.
+constexpr size_t kPieceSize = 1u << 18;
+// Blocks decoded at once in parallel may take this much dictionary memory.
+constexpr std::uint64_t kParallelDictionaryBudget = 64u << 20;
+// Blocks that cannot be streamed are decoded in memory up to this size.
+constexpr std::uint64_t kDefaultInMemoryLimit = sizeof(void*) == 8 ? (1ull << 30) : (256u << 20);
 
-// One decoded solid block, in the decoder's own cache form.
-struct DecodedBlock
+constexpr std::uint64_t kDefaultKeptBlockLimit = 4u << 20;
+constexpr std::uint64_t kSetupBlockFactor = 8;
+std::atomic<std::uint64_t> g_keptBlockLimit{kDefaultKeptBlockLimit};
+
+std::uint64_t KeptLimitFor(UInt32 block)
 {
+    return block == kSetupBlock ? g_keptBlockLimit * kSetupBlockFactor : g_keptBlockLimit.load();
+}
+
+void PrepareCrcTable()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { CrcGenerateTable(); });
+}
+} // namespace
+
+// A block decoded whole, in the SDK's own cache form, with the input and the
+// lock of its own.
+struct CSevenZipArchive::KeptBlock
+{
+    std::mutex lock;
+    std::unique_ptr<CArchiveInput> input;
     UInt32 block = kNoBlock;
     Byte* data = nullptr;
     size_t size = 0;
@@ -98,123 +62,36 @@ struct DecodedBlock
         size = 0;
         block = kNoBlock;
     }
+    ~KeptBlock() { Free(); }
 };
-constexpr UInt32 kMethodLzma = 0x030101;
-
-// The one coder of a block and where its packed bytes lie.
-struct LzmaBlockPlan
-{
-    const Byte* props = nullptr;
-    unsigned propsSize = 0;
-    UInt64 packOffset = 0; // from the archive's first byte
-    UInt64 packSize = 0;
-};
-
-bool PlanLzmaBlock(const CSzArEx& db, UInt32 block, LzmaBlockPlan& plan)
-{
-    const CSzAr& ar = db.db;
-    CSzData coders;
-    coders.Data = ar.CodersData + ar.FoCodersOffsets[block];
-    coders.Size = ar.FoCodersOffsets[block + 1] - ar.FoCodersOffsets[block];
-    CSzFolder folder;
-    if (SzGetNextFolderItem(&folder, &coders) != SZ_OK || coders.Size != 0 || folder.NumCoders != 1 ||
-        folder.NumPackStreams != 1 || folder.Coders[0].MethodID != kMethodLzma ||
-        SzBitWithVals_Check(&ar.FolderCRCs, block))
-        return false;
-    const UInt32 packStream = ar.FoStartPackStreamIndex[block];
-    plan.props = ar.CodersData + ar.FoCodersOffsets[block] + folder.Coders[0].PropsOffset;
-    plan.propsSize = folder.Coders[0].PropsSize;
-    plan.packOffset = db.dataPos + ar.PackPositions[packStream];
-    plan.packSize = ar.PackPositions[packStream + 1] - ar.PackPositions[packStream];
-    return true;
-}
-
-// Decodes one LZMA block into `out`, reporting after every step how many
-// bytes are final. The same loop as the SDK's own block decoder.
-SRes DecodeLzmaBlock(const LzmaBlockPlan& plan, ILookInStreamPtr stream, Byte* out, SizeT outSize,
-                     const std::function<void(SizeT)>& progress)
-{
-    RINOK(LookInStream_SeekTo(stream, plan.packOffset))
-    CLzmaDec state;
-    LzmaDec_CONSTRUCT(&state)
-    RINOK(LzmaDec_AllocateProbs(&state, plan.props, plan.propsSize, &kAllocator))
-    state.dic = out;
-    state.dicBufSize = outSize;
-    LzmaDec_Init(&state);
-    UInt64 inLeft = plan.packSize;
-    SRes result = SZ_OK;
-    for (;;)
-    {
-        const void* in = nullptr;
-        size_t lookahead = static_cast<size_t>(std::min<UInt64>(1u << 16, inLeft));
-        result = ILookInStream_Look(stream, &in, &lookahead);
-        if (result != SZ_OK)
-            break;
-        SizeT inProcessed = lookahead;
-        const SizeT before = state.dicPos;
-        ELzmaStatus status;
-        result = LzmaDec_DecodeToDic(&state, outSize, static_cast<const Byte*>(in), &inProcessed,
-                                     LZMA_FINISH_END, &status);
-        inLeft -= inProcessed;
-        if (result != SZ_OK)
-            break;
-        progress(state.dicPos);
-        if (status == LZMA_STATUS_FINISHED_WITH_MARK)
-        {
-            if (outSize != state.dicPos || inLeft != 0)
-                result = SZ_ERROR_DATA;
-            break;
-        }
-        if (outSize == state.dicPos && inLeft == 0 && status == LZMA_STATUS_MAYBE_FINISHED_WITHOUT_MARK)
-            break;
-        if (inProcessed == 0 && before == state.dicPos)
-        {
-            result = SZ_ERROR_DATA;
-            break;
-        }
-        result = ILookInStream_Skip(stream, inProcessed);
-        if (result != SZ_OK)
-            break;
-    }
-    LzmaDec_FreeProbs(&state, &kAllocator);
-    return result;
-}
-
-void PrepareCrcTable()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { CrcGenerateTable(); });
-}
-} // namespace
 
 struct CSevenZipArchive::Impl
 {
     CUniqueFile file;
-    RegionInStream stream;
-    CLookToRead2 look{};
-    std::vector<Byte> lookBuffer;
+    std::uint64_t start = 0;
+    std::uint64_t fileSize = 0;
     CSzArEx db{};
     bool dbOpen = false;
+    // The setup's own block (the packer puts the setup's files first) keeps a
+    // slot of its own; other small blocks take turns in the second.
+    KeptBlock setup;
+    KeptBlock shared;
 
-    // Decoded solid blocks. The packer puts the setup's own files
-    // (configuration, skin, texts) in the first block; they are read again
-    // and again during a run, so that block keeps a slot of its own while
-    // package blocks take turns in the other.
-    DecodedBlock setup;
-    DecodedBlock shared;
-
-    DecodedBlock& SlotFor(UInt32 block) { return block == kSetupBlock ? setup : shared; }
+    KeptBlock& SlotFor(UInt32 block) { return block == kSetupBlock ? setup : shared; }
+    std::unique_ptr<CArchiveInput> NewInput() { return std::make_unique<CArchiveInput>(file.Get(), start, fileSize); }
 
     ~Impl()
     {
-        setup.Free();
-        shared.Free();
         if (dbOpen)
             SzArEx_Free(&db, &kAllocator);
     }
 };
 
-CSevenZipArchive::CSevenZipArchive(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+CSevenZipArchive::CSevenZipArchive(std::unique_ptr<Impl> impl)
+    : m_impl(std::move(impl)), m_inMemoryLimit(kDefaultInMemoryLimit)
+{
+}
+
 CSevenZipArchive::~CSevenZipArchive() = default;
 
 std::unique_ptr<CSevenZipArchive> CSevenZipArchive::Open(CUniqueFile file, std::uint64_t archiveStart)
@@ -227,23 +104,13 @@ std::unique_ptr<CSevenZipArchive> CSevenZipArchive::Open(CUniqueFile file, std::
 
     auto impl = std::make_unique<Impl>();
     impl->file = std::move(file);
-    impl->stream.vt.Read = &RegionInStream::Read;
-    impl->stream.vt.Seek = &RegionInStream::Seek;
-    impl->stream.file = impl->file.Get();
-    impl->stream.start = archiveStart;
-    impl->stream.fileSize = static_cast<std::uint64_t>(fileSize.QuadPart);
-
-    constexpr size_t kLookBufferSize = 1u << 18;
-    impl->lookBuffer.resize(kLookBufferSize);
-    LookToRead2_CreateVTable(&impl->look, False);
-    impl->look.buf = impl->lookBuffer.data();
-    impl->look.bufSize = kLookBufferSize;
-    impl->look.realStream = &impl->stream.vt;
-    LookToRead2_INIT(&impl->look);
-
+    impl->start = archiveStart;
+    impl->fileSize = static_cast<std::uint64_t>(fileSize.QuadPart);
+    impl->setup.input = impl->NewInput();
+    impl->shared.input = impl->NewInput();
     SzArEx_Init(&impl->db);
     impl->dbOpen = true;
-    if (SzArEx_Open(&impl->db, &impl->look.vt, &kAllocator, &kAllocator) != SZ_OK)
+    if (SzArEx_Open(&impl->db, impl->setup.input->Look(), &kAllocator, &kAllocator) != SZ_OK)
         return nullptr;
 
     std::unique_ptr<CSevenZipArchive> archive(new CSevenZipArchive(std::move(impl)));
@@ -276,179 +143,226 @@ int CSevenZipArchive::FindBySuffix(const std::wstring& request) const
     return -1;
 }
 
-bool CSevenZipArchive::Extract(std::uint32_t index, const std::uint8_t*& data, std::size_t& size,
-                               const std::atomic<bool>* cancel)
+void CSevenZipArchive::SetKeptBlockLimit(std::uint64_t bytes) { g_keptBlockLimit = bytes; }
+
+bool CSevenZipArchive::Streams(std::uint32_t block) const
 {
-    data = nullptr;
-    size = 0;
+    return SzAr_GetFolderUnpackSize(&m_impl->db.db, block) > KeptLimitFor(block) &&
+           CBlockReader::CanStream(m_impl->db, block);
+}
+
+CSevenZipArchive::ReadResult CSevenZipArchive::ReadEntry(std::uint32_t index, const Sink& sink,
+                                                         const std::atomic<bool>* cancel)
+{
     if (index >= m_entries.size())
-        return false;
-    Impl& impl = *m_impl;
-    impl.stream.cancel = cancel;
+        return ReadResult::Damaged;
+    const UInt32 block = m_impl->db.FileToFolder[index];
+    if (block == kNoBlock)
+        return ReadResult::Done; // a folder or an empty file
+    return Streams(block) ? ReadStreamed(index, sink, cancel) : ReadFromMemory(index, sink, cancel);
+}
+
+CSevenZipArchive::ReadResult CSevenZipArchive::ReadEntry(std::uint32_t index, std::vector<std::uint8_t>& bytes)
+{
+    return ReadEntry(index, [&bytes](const std::uint8_t* data, std::size_t size) {
+        bytes.insert(bytes.end(), data, data + size);
+        return true;
+    });
+}
+
+CSevenZipArchive::ReadResult CSevenZipArchive::ReadFromMemory(std::uint32_t index, const Sink& sink,
+                                                              const std::atomic<bool>* cancel)
+{
+    const CSzArEx& db = m_impl->db;
+    const UInt32 block = db.FileToFolder[index];
+    if (SzAr_GetFolderUnpackSize(&db.db, block) > m_inMemoryLimit)
+        return ReadResult::TooLarge;
+    KeptBlock& slot = m_impl->SlotFor(block);
+    std::lock_guard<std::mutex> guard(slot.lock);
+    slot.input->SetCancel(cancel);
+    const bool kept = slot.data && slot.block == block;
     size_t offset = 0;
     size_t processed = 0;
-    const UInt32 block = impl.db.FileToFolder[index];
-    DecodedBlock& slot = impl.SlotFor(block);
-    const bool cacheHit = slot.data && slot.block == block;
-    const SRes result = SzArEx_Extract(&impl.db, &impl.look.vt, index, &slot.block, &slot.data, &slot.size, &offset,
+    const SRes result = SzArEx_Extract(&db, slot.input->Look(), index, &slot.block, &slot.data, &slot.size, &offset,
                                        &processed, &kAllocator, &kAllocator);
-    impl.stream.cancel = nullptr;
-    if (!cacheHit && block != kNoBlock)
+    slot.input->SetCancel(nullptr);
+    if (!kept)
         ++m_blocksDecoded;
     if (result != SZ_OK)
     {
-        // A failed or aborted decode leaves a half-filled block behind; it
+        // A failed or cancelled decode leaves a half-filled block behind; it
         // must not be served to the next request.
         slot.Free();
-        return false;
+        return result == SZ_ERROR_MEM ? ReadResult::TooLarge : ReadResult::Damaged;
     }
-    static const std::uint8_t kEmpty = 0;
-    data = slot.data ? slot.data + offset : &kEmpty;
-    size = processed;
-    return true;
-}
-
-void CSevenZipArchive::FlushCache()
-{
-    m_impl->setup.Free();
-    m_impl->shared.Free();
-}
-
-// A block being decoded on a helper thread into the cache buffer. The
-// decoder publishes how many leading bytes are final; the visiting thread
-// waits for the bytes of each file before handing them out.
-struct CSevenZipArchive::StreamedBlock
-{
-    UInt32 block = kNoBlock;
-    UInt64 blockStart = 0; // unpack position of the block's first byte
-    std::thread decoder;
-    std::mutex mutex;
-    std::condition_variable progressed;
-    SizeT decoded = 0;
-    bool finished = false;
-    SRes result = SZ_OK;
-    std::atomic<bool> cancel{false};
-
-    // Waits until `end` bytes are final or the decoder stopped; true when
-    // they are there.
-    bool WaitFor(SizeT end)
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        progressed.wait(lock, [&] { return decoded >= end || finished; });
-        return decoded >= end;
-    }
-
-    ~StreamedBlock() { Finish(true); }
-
-    // Stops the decoder (if still running) and waits for it; its result.
-    SRes Finish(bool stop)
-    {
-        if (stop)
-            cancel = true;
-        if (decoder.joinable())
-            decoder.join();
-        return result;
-    }
-};
-
-void CSevenZipArchive::EndStreamedBlock(StreamedBlock& streamed, bool stop)
-{
-    if (streamed.block == kNoBlock)
-        return;
-    // A block decoded in full stays cached like any other; an incomplete one
-    // must never be served.
-    DecodedBlock& slot = m_impl->SlotFor(streamed.block);
-    if (streamed.Finish(stop) == SZ_OK && !streamed.cancel)
-        slot.block = streamed.block;
-    else
+    bool accepted = true;
+    for (size_t done = 0; done < processed && accepted; done += kPieceSize)
+        accepted = sink(slot.data + offset + done, std::min(kPieceSize, processed - done));
+    // Only small blocks are worth keeping.
+    if (slot.size > KeptLimitFor(block))
         slot.Free();
-    streamed.block = kNoBlock;
+    return accepted ? ReadResult::Done : ReadResult::Refused;
 }
 
-bool CSevenZipArchive::CanStreamBlock(std::uint32_t block) const
-{
-    LzmaBlockPlan plan;
-    return PlanLzmaBlock(m_impl->db, block, plan);
-}
-
-int CSevenZipArchive::VisitStreamedFile(StreamedBlock& streamed, std::uint32_t index, const Visitor& visit,
-                                        int decodeError)
+CSevenZipArchive::ReadResult CSevenZipArchive::ReadStreamed(std::uint32_t index, const Sink& sink,
+                                                            const std::atomic<bool>* cancel)
 {
     const CSzArEx& db = m_impl->db;
-    const SizeT offset = static_cast<SizeT>(db.UnpackPositions[index] - streamed.blockStart);
-    const SizeT size = static_cast<SizeT>(SzArEx_GetFileSize(&db, index));
-    if (!streamed.WaitFor(offset + size))
-        return decodeError;
-    const Byte* data = m_impl->SlotFor(streamed.block).data + offset;
-    if (SzBitWithVals_Check(&db.CRCs, index) && CrcCalc(data, size) != db.CRCs.Vals[index])
-        return decodeError;
-    return visit(index, data, size);
+    const UInt32 block = db.FileToFolder[index];
+    const std::unique_ptr<CArchiveInput> input = m_impl->NewInput();
+    input->SetCancel(cancel);
+    CBlockReader reader(db, block, input->Look());
+    ++m_blocksDecoded;
+    const UInt64 blockStart = db.UnpackPositions[db.FolderToFile[block]];
+    if (reader.Skip(db.UnpackPositions[index] - blockStart) != SZ_OK)
+        return ReadResult::Damaged;
+    std::vector<Byte> piece(kPieceSize);
+    UInt64 left = SzArEx_GetFileSize(&db, index);
+    UInt32 crc = CRC_INIT_VAL;
+    while (left > 0)
+    {
+        size_t got = 0;
+        if (reader.Read(piece.data(), static_cast<size_t>(std::min<UInt64>(left, piece.size())), got) != SZ_OK ||
+            got == 0)
+            return ReadResult::Damaged;
+        crc = CrcUpdate(crc, piece.data(), got);
+        left -= got;
+        if (!sink(piece.data(), got))
+            return ReadResult::Refused;
+    }
+    if (SzBitWithVals_Check(&db.CRCs, index) && CRC_GET_DIGEST(crc) != db.CRCs.Vals[index])
+        return ReadResult::Damaged;
+    return ReadResult::Done;
 }
 
-int CSevenZipArchive::VisitAll(const Visitor& visit, int decodeError)
+int CSevenZipArchive::VisitBlock(std::uint32_t block, IVisitor& visitor, const std::atomic<bool>& stop,
+                                 int decodeError)
 {
-    Impl& impl = *m_impl;
-    const CSzArEx& db = impl.db;
-    StreamedBlock streamed;
-    int outcome = 0;
-    for (UInt32 index = 0; index < db.NumFiles && outcome == 0; ++index)
+    const CSzArEx& db = m_impl->db;
+    const bool streamed = Streams(block);
+    std::unique_ptr<CArchiveInput> input;
+    std::unique_ptr<CBlockReader> reader;
+    if (streamed)
     {
-        const UInt32 block = db.FileToFolder[index];
-        if (block == kNoBlock)
-        {
-            outcome = visit(index, nullptr, 0);
-            continue;
-        }
-        if (block == streamed.block)
-        {
-            outcome = VisitStreamedFile(streamed, index, visit, decodeError);
-            continue;
-        }
-        EndStreamedBlock(streamed, false);
-        DecodedBlock& slot = impl.SlotFor(block);
-        const bool cached = slot.data && slot.block == block;
-        if (cached || !CanStreamBlock(block))
-        {
-            const std::uint8_t* data = nullptr;
-            std::size_t size = 0;
-            outcome = Extract(index, data, size) ? visit(index, data, size) : decodeError;
-            continue;
-        }
-
-        // Decode this block on a helper thread into a fresh cache buffer.
-        slot.Free();
-        const UInt64 unpackSize = SzAr_GetFolderUnpackSize(&db.db, block);
-        if (unpackSize != static_cast<SizeT>(unpackSize) ||
-            !(slot.data = static_cast<Byte*>(AllocBytes(nullptr, static_cast<size_t>(unpackSize) + 1))))
-        {
-            outcome = decodeError;
-            continue;
-        }
-        slot.size = static_cast<size_t>(unpackSize);
+        input = m_impl->NewInput();
+        reader = std::make_unique<CBlockReader>(db, block, input->Look());
         ++m_blocksDecoded;
-        LzmaBlockPlan plan;
-        PlanLzmaBlock(db, block, plan);
-        streamed.block = block;
-        streamed.blockStart = db.UnpackPositions[db.FolderToFile[block]];
-        streamed.decoded = 0;
-        streamed.finished = false;
-        streamed.cancel = false;
-        impl.stream.cancel = &streamed.cancel;
-        streamed.decoder = std::thread([this, plan, &streamed, target = &slot] {
-            const SRes result = DecodeLzmaBlock(plan, &m_impl->look.vt, target->data, target->size,
-                                                [&streamed](SizeT decoded) {
-                                                    std::lock_guard<std::mutex> lock(streamed.mutex);
-                                                    streamed.decoded = decoded;
-                                                    streamed.progressed.notify_all();
-                                                });
-            std::lock_guard<std::mutex> lock(streamed.mutex);
-            streamed.result = result;
-            streamed.finished = true;
-            streamed.progressed.notify_all();
-        });
-        outcome = VisitStreamedFile(streamed, index, visit, decodeError);
     }
-    EndStreamedBlock(streamed, outcome != 0);
-    impl.stream.cancel = nullptr;
-    return outcome;
+    const UInt64 blockStart = db.UnpackPositions[db.FolderToFile[block]];
+    std::vector<Byte> piece(streamed ? kPieceSize : 0);
+    for (UInt32 index = db.FolderToFile[block]; index < db.NumFiles; ++index)
+    {
+        if (db.FileToFolder[index] == kNoBlock)
+            continue;
+        if (db.FileToFolder[index] != block)
+            break;
+        if (stop)
+            return 0;
+        int outcome = visitor.Begin(index);
+        if (outcome != 0)
+            return outcome;
+        if (!streamed)
+        {
+            const ReadResult read = ReadFromMemory(index, [&](const std::uint8_t* data, std::size_t size) {
+                outcome = visitor.Write(data, size);
+                return outcome == 0;
+            }, nullptr);
+            if (read == ReadResult::Refused)
+                return outcome;
+            const int ended = visitor.End(read == ReadResult::Done);
+            if (read != ReadResult::Done)
+                return decodeError;
+            if (ended != 0)
+                return ended;
+            continue;
+        }
+        if (reader->Position() != db.UnpackPositions[index] - blockStart &&
+            reader->Skip(db.UnpackPositions[index] - blockStart - reader->Position()) != SZ_OK)
+        {
+            visitor.End(false);
+            return decodeError;
+        }
+        UInt64 left = SzArEx_GetFileSize(&db, index);
+        UInt32 crc = CRC_INIT_VAL;
+        while (left > 0)
+        {
+            size_t got = 0;
+            if (stop || reader->Read(piece.data(), static_cast<size_t>(std::min<UInt64>(left, piece.size())), got) !=
+                            SZ_OK || got == 0)
+            {
+                visitor.End(false);
+                return stop ? 0 : decodeError;
+            }
+            crc = CrcUpdate(crc, piece.data(), got);
+            left -= got;
+            if ((outcome = visitor.Write(piece.data(), got)) != 0)
+                return outcome;
+        }
+        const bool intact = !SzBitWithVals_Check(&db.CRCs, index) || CRC_GET_DIGEST(crc) == db.CRCs.Vals[index];
+        const int ended = visitor.End(intact);
+        if (!intact)
+            return decodeError;
+        if (ended != 0)
+            return ended;
+    }
+    return 0;
+}
+
+int CSevenZipArchive::VisitAll(const std::function<std::unique_ptr<IVisitor>()>& makeVisitor, unsigned workers,
+                               int decodeError)
+{
+    const CSzArEx& db = m_impl->db;
+    // Folders and empty files first: the files' own folders exist before
+    // any of them is written.
+    {
+        const std::unique_ptr<IVisitor> visitor = makeVisitor();
+        for (UInt32 index = 0; index < db.NumFiles; ++index)
+        {
+            if (db.FileToFolder[index] != kNoBlock)
+                continue;
+            int outcome = visitor->Begin(index);
+            if (outcome == 0)
+                outcome = visitor->End(true);
+            if (outcome != 0)
+                return outcome;
+        }
+    }
+    // The largest blocks first, so that the workers finish together.
+    std::vector<UInt32> blocks(db.db.NumFolders);
+    for (UInt32 block = 0; block < blocks.size(); ++block)
+        blocks[block] = block;
+    std::stable_sort(blocks.begin(), blocks.end(), [&db](UInt32 a, UInt32 b) {
+        return SzAr_GetFolderUnpackSize(&db.db, a) > SzAr_GetFolderUnpackSize(&db.db, b);
+    });
+    std::uint64_t largestDictionary = 1;
+    for (UInt32 block : blocks)
+        largestDictionary = std::max<std::uint64_t>(largestDictionary, CBlockReader::DictionaryFor(db, block));
+    const unsigned byMemory = static_cast<unsigned>(std::max<std::uint64_t>(1, kParallelDictionaryBudget / largestDictionary));
+    const unsigned count = std::max(1u, std::min({workers, byMemory, static_cast<unsigned>(blocks.size())}));
+
+    std::atomic<size_t> next{0};
+    std::atomic<bool> stop{false};
+    std::mutex outcomeLock;
+    int firstOutcome = 0;
+    const auto work = [&] {
+        const std::unique_ptr<IVisitor> visitor = makeVisitor();
+        for (size_t at; !stop && (at = next++) < blocks.size();)
+        {
+            const int outcome = VisitBlock(blocks[at], *visitor, stop, decodeError);
+            if (outcome != 0)
+            {
+                std::lock_guard<std::mutex> guard(outcomeLock);
+                if (firstOutcome == 0)
+                    firstOutcome = outcome;
+                stop = true;
+            }
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < count; ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
+    return firstOutcome;
 }

@@ -2,7 +2,11 @@
 // payload that starts behind the marker and runs to the end of the file
 // (a signature table appended later is ignored by the format itself).
 //
-// Not thread-safe: the caller serialises every call (the payload lock).
+// Files are handed out in pieces as they are decoded, so memory does not grow
+// with a block's size: large blocks are decoded as a stream (see
+// CBlockReader), small ones whole and kept, because the setup reads the files
+// of its own block again and again. Every call may come from any thread;
+// readers of different blocks do not wait for each other.
 #pragma once
 
 #include "app/Platform.h"
@@ -25,6 +29,34 @@ public:
         std::uint64_t size = 0;
     };
 
+    enum class ReadResult
+    {
+        Done,
+        Damaged,  // the bytes cannot be decoded or fail their check (or the read was cancelled)
+        Refused,  // the sink refused the bytes
+        TooLarge, // a block that cannot be streamed is larger than the memory limit
+    };
+
+    // Receives a file's bytes in order; false stops the reading.
+    using Sink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
+
+    // Receives the entries one at a time: Begin, the bytes in pieces, End
+    // (with `intact` false when they failed their check). A non-zero result
+    // stops the walk.
+    class IVisitor
+    {
+    public:
+        virtual ~IVisitor() = default;
+        virtual int Begin(std::uint32_t index) = 0;
+        virtual int Write(const std::uint8_t* data, std::size_t size) = 0;
+        virtual int End(bool intact) = 0;
+    };
+
+    // Blocks up to this size are decoded whole and kept (4 MiB); the
+    // setup's own block, which the wizard reads from all the time, up to
+    // eight times as much. Tests lower it to stream small blocks.
+    static void SetKeptBlockLimit(std::uint64_t bytes);
+
     // Opens the archive that starts at `archiveStart` in `file`; null when the
     // bytes there are not a readable 7z archive.
     static std::unique_ptr<CSevenZipArchive> Open(CUniqueFile file, std::uint64_t archiveStart);
@@ -39,41 +71,38 @@ public:
     // `request` ("/" read as "\", case-insensitive); -1 when none does.
     int FindBySuffix(const std::wstring& request) const;
 
-    // Decodes entry `index`. On success `data`/`size` view its bytes inside
-    // the cached solid block; the view is valid until the next call. Files of
-    // one block are served from the cache without decoding it again. A set
-    // `cancel` flag aborts a running decode.
-    bool Extract(std::uint32_t index, const std::uint8_t*& data, std::size_t& size,
-                 const std::atomic<bool>* cancel = nullptr);
+    // Hands entry `index`'s bytes to `sink`. A set `cancel` flag ends a
+    // running decode (Damaged).
+    ReadResult ReadEntry(std::uint32_t index, const Sink& sink, const std::atomic<bool>* cancel = nullptr);
+    // The same into memory (for the setup's own small files).
+    ReadResult ReadEntry(std::uint32_t index, std::vector<std::uint8_t>& bytes);
 
-    // Receives each entry in turn: its index, and for a file its bytes (null
-    // and 0 for folders and empty files). A non-zero result stops the walk.
-    using Visitor = std::function<int(std::uint32_t index, const std::uint8_t* data, std::size_t size)>;
+    // Visits every entry, folders and empty files first. Blocks are visited
+    // by up to `workers` threads at once (each with a visitor of its own from
+    // `makeVisitor`), fewer when their dictionaries would take more memory
+    // than a fixed budget. Returns the first non-zero visitor result, or
+    // `decodeError` when a block cannot be decoded (TooLarge included).
+    int VisitAll(const std::function<std::unique_ptr<IVisitor>()>& makeVisitor, unsigned workers, int decodeError);
 
-    // Visits every entry in archive order. An LZMA block is decoded on a
-    // helper thread while the files it has already produced are visited, so
-    // a visitor that writes files works alongside the decoder. Returns the
-    // first non-zero visitor result, or `decodeError` when an entry's bytes
-    // cannot be decoded or fail their CRC.
-    int VisitAll(const Visitor& visit, int decodeError);
+    // Blocks that cannot be streamed are decoded in memory up to this size.
+    void SetInMemoryLimit(std::uint64_t bytes) { m_inMemoryLimit = bytes; }
 
-    // Frees the cached blocks.
-    void FlushCache();
-
-    // How many times a solid block was decoded (the cache missed).
+    // How many times a block was decoded (kept blocks count once).
     std::size_t BlocksDecoded() const { return m_blocksDecoded; }
 
 private:
     struct Impl;
-    struct StreamedBlock;
-
-    bool CanStreamBlock(std::uint32_t block) const;
-    void EndStreamedBlock(StreamedBlock& streamed, bool stop);
-    int VisitStreamedFile(StreamedBlock& streamed, std::uint32_t index, const Visitor& visit, int decodeError);
+    struct KeptBlock;
 
     explicit CSevenZipArchive(std::unique_ptr<Impl> impl);
 
+    bool Streams(std::uint32_t block) const;
+    ReadResult ReadFromMemory(std::uint32_t index, const Sink& sink, const std::atomic<bool>* cancel);
+    ReadResult ReadStreamed(std::uint32_t index, const Sink& sink, const std::atomic<bool>* cancel);
+    int VisitBlock(std::uint32_t block, IVisitor& visitor, const std::atomic<bool>& stop, int decodeError);
+
     std::unique_ptr<Impl> m_impl;
     std::vector<Entry> m_entries;
-    std::size_t m_blocksDecoded = 0;
+    std::uint64_t m_inMemoryLimit;
+    std::atomic<std::size_t> m_blocksDecoded{0};
 };

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
 
 using namespace TestFiles;
 
@@ -88,7 +89,17 @@ void CheckDamagedSetup(const std::wstring& setup, const std::vector<ArchiveEntry
 }
 } // namespace
 
-TEST(PayloadArchive, EveryFlippedByteEndsInADocumentedResult)
+// Blocks decoded whole and kept, or (with the limit at 0) streamed.
+class PayloadArchiveBothWays : public testing::TestWithParam<std::uint64_t>
+{
+protected:
+    void SetUp() override { CSevenZipArchive::SetKeptBlockLimit(GetParam()); }
+    void TearDown() override { CSevenZipArchive::SetKeptBlockLimit(4u << 20); }
+};
+
+INSTANTIATE_TEST_SUITE_P(KeptAndStreamed, PayloadArchiveBothWays, testing::Values(4u << 20, 0u));
+
+TEST_P(PayloadArchiveBothWays, EveryFlippedByteEndsInADocumentedResult)
 {
     const std::vector<ArchiveEntry> entries = SmallTwoBlockPayload();
     const std::string good = BuildSetupBytes(entries);
@@ -106,7 +117,7 @@ TEST(PayloadArchive, EveryFlippedByteEndsInADocumentedResult)
     }
 }
 
-TEST(PayloadArchive, TruncatedFilesEndInADocumentedResult)
+TEST_P(PayloadArchiveBothWays, TruncatedFilesEndInADocumentedResult)
 {
     const std::vector<ArchiveEntry> entries = SmallTwoBlockPayload();
     const std::string good = BuildSetupBytes(entries);
@@ -151,7 +162,47 @@ TEST(PayloadArchive, TheFirstMarkerCountsEvenAcrossReadChunks)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(buffer.Data()), buffer.Size()), "payload");
 }
 
-TEST(PayloadArchive, ASolidBlockIsDecodedOnceForAllItsFiles)
+namespace
+{
+// Collects every visited file's bytes; Begin can stop the walk at a count.
+class CCollector : public CSevenZipArchive::IVisitor
+{
+public:
+    CCollector(std::map<std::uint32_t, std::string>& files, std::mutex& lock, int stopAt = -1)
+        : m_files(files), m_lock(lock), m_stopAt(stopAt)
+    {
+    }
+    int Begin(std::uint32_t index) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_index = index;
+        m_files[index];
+        return static_cast<int>(m_files.size()) == m_stopAt ? 4 : 0;
+    }
+    int Write(const std::uint8_t* data, std::size_t size) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_files[m_index].append(reinterpret_cast<const char*>(data), size);
+        return 0;
+    }
+    int End(bool intact) override { return intact ? 0 : 7; }
+
+private:
+    std::map<std::uint32_t, std::string>& m_files;
+    std::mutex& m_lock;
+    int m_stopAt;
+    std::uint32_t m_index = 0;
+};
+
+std::string Read(CSevenZipArchive& archive, std::uint32_t index)
+{
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(archive.ReadEntry(index, bytes), CSevenZipArchive::ReadResult::Done) << index;
+    return std::string(bytes.begin(), bytes.end());
+}
+} // namespace
+
+TEST(PayloadArchive, SmallBlocksAreDecodedOnceForAllTheirFiles)
 {
     std::vector<ArchiveEntry> entries;
     for (int i = 0; i < 40; ++i)
@@ -164,40 +215,62 @@ TEST(PayloadArchive, ASolidBlockIsDecodedOnceForAllItsFiles)
     ASSERT_EQ(archive->Entries().size(), entries.size());
     for (std::uint32_t i = 0; i < archive->Entries().size(); ++i)
     {
-        const std::uint8_t* data = nullptr;
-        std::size_t size = 0;
-        ASSERT_TRUE(archive->Extract(i, data, size));
         const int source = archive->FindBySuffix(archive->Entries()[i].name);
-        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size),
-                  entries[static_cast<std::size_t>(source)].content);
+        EXPECT_EQ(Read(*archive, i), entries[static_cast<std::size_t>(source)].content);
     }
     EXPECT_EQ(archive->BlocksDecoded(), 2u) << "one decode per block, not one per file";
-    // The setup's own block stays decoded while package blocks come and go.
-    const std::uint8_t* again = nullptr;
-    std::size_t againSize = 0;
-    ASSERT_TRUE(archive->Extract(0, again, againSize));
-    EXPECT_EQ(archive->BlocksDecoded(), 2u);
+    Read(*archive, 0);
+    EXPECT_EQ(archive->BlocksDecoded(), 2u) << "the setup's own block stays decoded";
 
-    // Visiting everything decodes each block once more, on the helper thread,
-    // and leaves the last block cached.
     auto visited = OpenArchiveFile(place / L"Setup.exe");
-    std::size_t files = 0;
-    const int outcome = visited->VisitAll(
-        [&](std::uint32_t index, const std::uint8_t* data, std::size_t size) {
-            const int source = visited->FindBySuffix(visited->Entries()[index].name);
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size),
-                      entries[static_cast<std::size_t>(source)].content);
-            ++files;
-            return 0;
-        },
-        -1);
-    EXPECT_EQ(outcome, 0);
-    EXPECT_EQ(files, entries.size());
+    std::map<std::uint32_t, std::string> files;
+    std::mutex lock;
+    EXPECT_EQ(visited->VisitAll([&] { return std::make_unique<CCollector>(files, lock); }, 2, -1), 0);
+    ASSERT_EQ(files.size(), entries.size());
+    for (const auto& file : files)
+        EXPECT_EQ(file.second, entries[static_cast<std::size_t>(visited->FindBySuffix(visited->Entries()[file.first].name))].content);
     EXPECT_EQ(visited->BlocksDecoded(), 2u);
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    ASSERT_TRUE(visited->Extract(static_cast<std::uint32_t>(visited->FindBySuffix(L"b.msi")), data, size));
-    EXPECT_EQ(visited->BlocksDecoded(), 2u) << "the block visited last stays cached";
+    Read(*visited, static_cast<std::uint32_t>(visited->FindBySuffix(L"b.msi")));
+    EXPECT_EQ(visited->BlocksDecoded(), 2u) << "small blocks stay decoded after a visit";
+}
+
+TEST(PayloadArchive, LargeBlocksAreStreamedInPiecesByAnyNumberOfWorkers)
+{
+    // Three blocks above the kept size: every file is decoded as a stream,
+    // and reading one file decodes its block only up to that file's end.
+    std::vector<ArchiveEntry> entries = {{"Installer/Configuration.icf", PseudoText(500, 1)}};
+    for (std::size_t block = 1; block <= 3; ++block)
+        for (int i = 0; i < 3; ++i)
+            entries.push_back({"Packages/P" + std::to_string(block) + "/f" + std::to_string(i) + ".bin",
+                               PseudoText((2u << 20) + 1000 * block + static_cast<unsigned>(i), 10 * block + i), false,
+                               block});
+    CTempFolder place;
+    WriteSetupFile(place / L"Setup.exe", entries, 1);
+    for (unsigned workers : {1u, 2u, 4u})
+    {
+        SCOPED_TRACE(workers);
+        auto archive = OpenArchiveFile(place / L"Setup.exe");
+        std::map<std::uint32_t, std::string> files;
+        std::mutex lock;
+        EXPECT_EQ(archive->VisitAll([&] { return std::make_unique<CCollector>(files, lock); }, workers, -1), 0);
+        ASSERT_EQ(files.size(), entries.size());
+        for (const auto& file : files)
+            EXPECT_EQ(file.second, entries[static_cast<std::size_t>(archive->FindBySuffix(archive->Entries()[file.first].name))].content);
+        EXPECT_EQ(archive->BlocksDecoded(), 4u);
+    }
+    auto archive = OpenArchiveFile(place / L"Setup.exe");
+    const std::uint32_t last = static_cast<std::uint32_t>(archive->FindBySuffix(L"P2/f2.bin"));
+    std::size_t pieces = 0;
+    std::string bytes;
+    EXPECT_EQ(archive->ReadEntry(last, [&](const std::uint8_t* data, std::size_t size) {
+        ++pieces;
+        bytes.append(reinterpret_cast<const char*>(data), size);
+        return true;
+    }), CSevenZipArchive::ReadResult::Done);
+    EXPECT_EQ(bytes, entries[6].content);
+    EXPECT_GT(pieces, 4u) << "handed out in pieces, not as one buffer";
+    EXPECT_EQ(archive->ReadEntry(last, [](const std::uint8_t*, std::size_t) { return false; }),
+              CSevenZipArchive::ReadResult::Refused);
 }
 
 TEST(PayloadArchive, AVisitorThatStopsEndsTheWalkWithItsResult)
@@ -208,14 +281,23 @@ TEST(PayloadArchive, AVisitorThatStopsEndsTheWalkWithItsResult)
     CTempFolder place;
     WriteSetupFile(place / L"Setup.exe", entries);
     auto archive = OpenArchiveFile(place / L"Setup.exe");
-    int calls = 0;
-    EXPECT_EQ(archive->VisitAll([&](std::uint32_t, const std::uint8_t*, std::size_t) { return ++calls == 3 ? 4 : 0; }, -1), 4);
-    EXPECT_EQ(calls, 3);
-    // The interrupted block was not kept: reading decodes it again, correctly.
-    const std::uint8_t* data = nullptr;
-    std::size_t size = 0;
-    ASSERT_TRUE(archive->Extract(9, data, size));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), size), entries[9].content);
+    std::map<std::uint32_t, std::string> files;
+    std::mutex lock;
+    EXPECT_EQ(archive->VisitAll([&] { return std::make_unique<CCollector>(files, lock, 3); }, 1, -1), 4);
+    EXPECT_EQ(files.size(), 3u);
+    EXPECT_EQ(Read(*archive, 9), entries[9].content);
+}
+
+TEST(PayloadArchive, ABlockThatCannotBeStreamedStopsAtTheMemoryLimit)
+{
+    CTempFolder place;
+    WriteSetupFile(place / L"Setup.exe", {{"a.txt", PseudoText(5000, 1)}});
+    auto archive = OpenArchiveFile(place / L"Setup.exe");
+    archive->SetInMemoryLimit(4000);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(archive->ReadEntry(0, bytes), CSevenZipArchive::ReadResult::TooLarge);
+    archive->SetInMemoryLimit(5000);
+    EXPECT_EQ(archive->ReadEntry(0, bytes), CSevenZipArchive::ReadResult::Done);
 }
 
 TEST(PayloadArchive, DestructionStopsABusyExtractionThreadInTime)

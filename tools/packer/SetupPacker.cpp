@@ -147,6 +147,16 @@ std::u16string PayloadBlockKey(const std::u16string& relativePath)
     if (second == std::u16string::npos)
         return u"";
     const std::u16string folder = relativePath.substr(0, second + 1);
+    // The wizard reads the packages' texts and icons while it runs: they
+    // stay in the setup's own small block, so that showing a package's name
+    // never decodes the package.
+    const std::size_t third = relativePath.find(u'/', second + 1);
+    if (EqualsIgnoreCase(top, u"Packages") && third != std::u16string::npos)
+    {
+        const std::u16string inner = relativePath.substr(second + 1, third - second - 1);
+        if (EqualsIgnoreCase(inner, u"Language") || EqualsIgnoreCase(inner, u"Graphic"))
+            return u"";
+    }
     // The setup reads its own block while it starts; the programs run
     // around the installation are only needed later.
     if (EqualsIgnoreCase(top, u"Packages") ||

@@ -31,6 +31,7 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
 // Solid block of a payload path ("/"-separated, relative): each package
 // folder "Packages/<name>/" and the common custom-action programs
 // "Installer/CommonCustomActions/" are blocks of their own; everything else
-// (what the setup reads while it starts) shares block 0. Returns the key
-// naming the block.
+// (what the setup and its wizard read: the configuration, skin, texts,
+// licences, and the packages' Language/ and Graphic/ files) shares block 0.
+// Returns the key naming the block.
 std::u16string PayloadBlockKey(const std::u16string& relativePath);
