@@ -1,6 +1,7 @@
 #include "payload/PayloadExtractor.h"
 
 #include "app/AppMessages.h"
+#include "payload/FileOps.h"
 #include "payload/PayloadResult.h"
 #include "tests/support/TestFiles.h"
 
@@ -144,6 +145,45 @@ TEST_F(PayloadExtractorTest, ExtractFileHonoursOverwrite)
     EXPECT_EQ(extractor.ExtractFile(L"", L"Packages\\", false), PayloadResult::OtherFailure);
     EXPECT_EQ(extractor.ExtractFile(L"evil.txt", L"..\\..\\", true), PayloadResult::OtherFailure);
     EXPECT_FALSE(Exists(root / L"evil.txt"));
+}
+
+TEST_F(PayloadExtractorTest, ACacheFileInUseIsNotWrittenAndSaysSo)
+{
+    // A file some process holds open without sharing keeps its stale bytes:
+    // the write fails, from the payload and from disk alike, and the queue
+    // reports it.
+    OpenSetup(kSampleEntries);
+    extractor.SetDestination(Cache());
+    const std::wstring target = Cache() + L"Packages\\Main\\Setup\\Main.msi";
+    FileOps::CreateFolderTree(Cache() + L"Packages\\Main\\Setup\\");
+    WriteBytes(target, "stale");
+    {
+        CUniqueFile held(::CreateFileW(target.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", true), PayloadResult::WriteFailed);
+        ASSERT_EQ(extractor.QueueExtraction({{L"Main.msi", L"Packages\\Main\\Setup\\", true}}), PayloadResult::Success);
+        UINT message = 0;
+        WPARAM code = 0;
+        ASSERT_TRUE(sink.WaitFor(AppMessage::ExtractionDone, AppMessage::ExtractionFailed, 10000, message, code));
+        EXPECT_EQ(message, static_cast<UINT>(AppMessage::ExtractionFailed));
+        EXPECT_EQ(code, static_cast<WPARAM>(PayloadResult::WriteFailed));
+
+        CPayloadExtractor fromDisk;
+        WriteBytes(root / L"plain\\Notices.txt", "notices");
+        ASSERT_EQ(fromDisk.OpenPayloadFrom(root / L"plain\\Setup.exe", nullptr), PayloadResult::NoPayload);
+        fromDisk.SetDestination(Cache());
+        const std::wstring notices = Cache() + L"Notices.txt";
+        WriteBytes(notices, "stale");
+        CUniqueFile heldNotices(::CreateFileW(notices.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        EXPECT_EQ(fromDisk.ExtractFile(L"Notices.txt", L"", true), PayloadResult::WriteFailed);
+        // Access denied (a folder in the file's place) is no success either.
+        WriteBytes(root / L"plain\\Readme.txt", "readme");
+        ASSERT_TRUE(FileOps::CreateFolderTree(Cache() + L"Readme.txt"));
+        EXPECT_EQ(fromDisk.ExtractFile(L"Readme.txt", L"", true), PayloadResult::WriteFailed);
+    }
+    EXPECT_EQ(ReadBytes(target), "stale");
+    EXPECT_EQ(extractor.ExtractFile(L"Main.msi", L"Packages\\Main\\Setup\\", true), PayloadResult::Success);
+    EXPECT_EQ(ReadBytes(target), "msi bytes");
 }
 
 TEST_F(PayloadExtractorTest, QueuedExtractionSkipsExistingFilesAndReports)
