@@ -69,6 +69,38 @@ def test_archive_is_a_standard_7z_archive(payload, tmp_path):
     assert tree(tmp_path / "by7z") == tree(payload)
 
 
+def blocks_of(archive):
+    """{path: block number} of every file with bytes, from 7-Zip's listing."""
+    listed = subprocess.run(["7z", "l", "-slt", str(archive)], capture_output=True, text=True).stdout
+    blocks = {}
+    for entry in listed.split("\n\n"):
+        fields = dict(line.split(" = ", 1) for line in entry.splitlines() if " = " in line)
+        if "Block" in fields and fields.get("Block"):
+            blocks[fields["Path"].replace("\\", "/")] = int(fields["Block"])
+    return blocks
+
+
+def test_blocks_keep_what_the_wizard_reads_together_and_packages_bounded(payload, tmp_path):
+    rng = random.Random(11)
+    for number in range(3):
+        (payload / "Packages" / "Main" / "Setup" / f"data{number}.cab").write_bytes(rng.randbytes(700 * 1024))
+    setup = tmp_path / "Setup.exe"
+    packed = pack(PROBE, payload, setup, "--block-megabytes", "1")
+    assert packed.returncode == 0, packed.stderr
+    archive = tmp_path / "payload.7z"
+    archive.write_bytes(archive_part(setup))
+    blocks = blocks_of(archive)
+    setup_block = blocks["Installer/Configuration.icf"]
+    # The package's icon goes with the setup's own files; its programs do not.
+    assert blocks["Packages/Tools/Graphic/Ikon ö.ico"] == setup_block
+    assert blocks["Packages/Tools/Setup/tools-setup.exe"] != setup_block
+    # 2.3 MB of one package in blocks of at most 1 MB (a larger file alone).
+    main = {blocks[f"Packages/Main/Setup/data{n}.cab"] for n in range(3)}
+    assert len(main) == 3 and setup_block not in main
+    extract_all(setup, tmp_path / "out")
+    assert tree(tmp_path / "out") == tree(payload)
+
+
 def test_a_signed_setup_still_reads_its_payload(payload, tmp_path):
     setup = tmp_path / "Setup.exe"
     assert pack(PROBE, payload, setup).returncode == 0

@@ -1,15 +1,24 @@
 #!/usr/bin/env python3
 """Unpack benchmark: the real setup program unpacking its payload with
-/UNPACK (the sample's own files plus ~100 MB of package files in ~2000
-files) against the host's 7z extracting the same archive. Prints both times,
-their ratio and the setup process's peak memory, and checks the unpacked
-tree against the payload.
+/UNPACK, side by side in one run with `7z x` of a stock 7-Zip archive of the
+same files on the host and with a stock NSIS installer of the same files
+(solid LZMA, 16 MB dictionary, amd64-unicode stub) installing silently under
+the same Wine. Prints the times, their ratios and each Windows process's peak
+memory, and checks the unpacked tree against the payload.
 
-    /usr/bin/python3 tools/bench/unpack.py [--files 2000] [--megabytes 100] [--runs 3]
+The payload is the sample's own files, ~100 MB in ~2000 small package files,
+and with --package-megabytes one large package of real-looking data (Wine's
+own system libraries and programs, generated text, incompressible bytes),
+built at run time.
 
-Needs the x64 build and a Wine session (see the README's Benchmarks section)."""
+    /usr/bin/python3 tools/bench/unpack.py [--files 2000] [--megabytes 100]
+        [--package-megabytes 1024] [--runs 3]
+
+Needs the x64 build, a Wine session (see the README's Benchmarks section) and,
+for the NSIS comparison, Debian's nsis package (makensis)."""
 import argparse
 import pathlib
+import random
 import shutil
 import statistics
 import subprocess
@@ -20,46 +29,111 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, MARKER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
+from conftest import BUILD, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
 from extract import make_payload  # noqa: E402
 from measure import timed  # noqa: E402
 
 INSTALLER = BUILD / "app" / "Installer.exe"
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
+WORDS = ["setup", "package", "install", "cache", "folder", "version", "component", "registry", "feature",
+         "<File Id=", "Source=", "KeyPath=\"yes\"/>", "error", "warning", "0x8007", "\n", "\n  "]
+
+
+def make_large_package(folder, megabytes):
+    """One package of about `megabytes` MB: two fifths Windows executables
+    (Wine's system folder, copied round after round), two fifths text, one
+    fifth incompressible bytes."""
+    rng = random.Random(1024)
+    target = megabytes * 1024 * 1024
+    package = folder / "Packages" / "Large"
+    system = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c" / "windows" / "system32"
+    programs = sorted(p for p in system.iterdir() if p.suffix.lower() in (".dll", ".exe") and p.is_file())
+    written = 0
+    round_ = 0
+    while written < target * 2 // 5:
+        for program in programs:
+            if written >= target * 2 // 5:
+                break
+            destination = package / "Setup" / f"bin{round_:02d}" / program.name
+            destination.parent.mkdir(parents=True, exist_ok=True)
+            shutil.copyfile(program, destination)
+            written += destination.stat().st_size
+        round_ += 1
+    for number in range(max(1, megabytes // 64)):
+        lines = []
+        size = 0
+        share = target * 2 // 5 // max(1, megabytes // 64)
+        while size < share:
+            line = " ".join(rng.choice(WORDS) for _ in range(12)) + f" {rng.randrange(100000)}\n"
+            lines.append(line)
+            size += len(line)
+        path = package / "Setup" / "docs" / f"manual-{number:03d}.xml"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("".join(lines))
+        written += size
+    data = package / "Setup" / "data.cab"
+    data.write_bytes(rng.randbytes(max(0, target - written)))
+
+
+def nsis_installer(payload, scratch):
+    """An NSIS installer of the payload's files, or None without makensis."""
+    if not shutil.which("makensis"):
+        return None
+    script = scratch / "bench.nsi"
+    output = scratch / "bench-nsis.exe"
+    script.write_text(f"""Unicode true
+Target amd64-unicode
+SetCompressor /SOLID lzma
+SetCompressorDictSize 16
+RequestExecutionLevel user
+SilentInstall silent
+OutFile "{output}"
+InstallDir "$TEMP\\bench-nsis"
+Section
+  SetOutPath "$INSTDIR"
+  File /r "{payload}/*"
+SectionEnd
+""")
+    subprocess.run(["makensis", "-V1", str(script)], check=True, stdin=subprocess.DEVNULL)
+    return output
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--files", type=int, default=2000)
     parser.add_argument("--megabytes", type=int, default=100)
+    parser.add_argument("--package-megabytes", type=int, default=0)
     parser.add_argument("--runs", type=int, default=3)
     options = parser.parse_args()
     for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
         if not needed.exists():
             sys.exit(f"unpack: {needed} is missing; run: bash tools/build.sh x64")
     env = wine_env()
-    with tempfile.TemporaryDirectory(prefix="bench-unpack-") as scratch:
+    with tempfile.TemporaryDirectory(prefix="bench-unpack-", dir=ROOT / "build") as scratch:
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"
         shutil.copytree(SAMPLE_PAYLOAD, payload)
         make_payload(payload, options.files, options.megabytes)
+        if options.package_megabytes:
+            make_large_package(payload, options.package_megabytes)
         payload_bytes = sum(p.stat().st_size for p in payload.rglob("*") if p.is_file())
         setup = scratch / "Setup.exe"
         subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
                         "--output", str(setup)], env=env, check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        data = setup.read_bytes()
-        archive = scratch / "payload.7z"
-        archive.write_bytes(data[data.find(MARKER) + len(MARKER):])
-        del data
+        archive = scratch / "stock.7z"
+        subprocess.run(["7z", "a", "-t7z", "-bd", str(archive), "."], cwd=payload, check=True,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        nsis = nsis_installer(payload, scratch)
 
         ours_folder = scratch / "out-setup"
         theirs_folder = scratch / "out-7z"
-        ours, theirs, peaks = [], [], []
+        nsis_folder = pathlib.Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "temp" / "bench-nsis"
+        ours, theirs, nsis_times, peaks, nsis_peaks = [], [], [], [], []
         for _ in range(options.runs):
-            for folder in (ours_folder, theirs_folder):
+            for folder in (ours_folder, theirs_folder, nsis_folder):
                 shutil.rmtree(folder, ignore_errors=True)
-            run_env = dict(env, RAW_COMMAND_LINE=f'"{windows(setup)}" /UNPACK="{windows(ours_folder)}"')
+            run_env = dict(env, RAW_COMMAND_LINE=f'"{windows(setup)}" /UNPACK="{windows(ours_folder)}" /LOG=OFF')
             seconds, peak, output = timed(["wine", str(RAW_RUN)], run_env, setup.name)
             if "exit 0" not in output:
                 sys.exit(f"unpack: the setup did not unpack its payload ({output.strip()})")
@@ -69,16 +143,30 @@ def main():
             subprocess.run(["7z", "x", "-y", "-bd", f"-o{theirs_folder}", str(archive)], check=True,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
             theirs.append(time.monotonic() - start)
+            if nsis:
+                seconds, peak, _ = timed(["wine", str(nsis), "/S"], env, nsis.name)
+                nsis_times.append(seconds)
+                nsis_peaks.append(peak)
         same = subprocess.run(["diff", "-r", "-q", str(payload), str(ours_folder)],
                               capture_output=True).returncode == 0
+        setup_mb = setup.stat().st_size / 1048576
         archive_mb = archive.stat().st_size / 1048576
+        nsis_mb = nsis.stat().st_size / 1048576 if nsis else 0
 
     o, t = statistics.median(ours), statistics.median(theirs)
-    print(f"payload: {payload_bytes / 1048576:.1f} MiB in {options.files} package files plus the sample's, "
-          f"archive {archive_mb:.1f} MiB")
+    print(f"payload: {payload_bytes / 1048576:.1f} MiB ({options.files} small package files"
+          f"{f', one package of {options.package_megabytes} MB' if options.package_megabytes else ''}"
+          f" and the sample's); Setup.exe {setup_mb:.1f} MiB, stock 7z archive {archive_mb:.1f} MiB"
+          f"{f', NSIS installer {nsis_mb:.1f} MiB' if nsis else ''}")
     print(f"Setup.exe /UNPACK under Wine (median of {options.runs}): {o:.2f} s  [{', '.join(f'{s:.2f}' for s in ours)}]")
-    print(f"7z x on the host             (median of {options.runs}): {t:.2f} s  [{', '.join(f'{s:.2f}' for s in theirs)}]")
-    print(f"ratio: {o / t:.2f} (target at most 1.5)")
+    print(f"7z x of the stock archive on the host: {t:.2f} s  [{', '.join(f'{s:.2f}' for s in theirs)}]")
+    print(f"ratio to 7z x: {o / t:.2f}")
+    if nsis:
+        n = statistics.median(nsis_times)
+        print(f"NSIS installer /S under Wine:          {n:.2f} s  [{', '.join(f'{s:.2f}' for s in nsis_times)}]")
+        print(f"ratio to NSIS: {o / n:.2f}; NSIS peak memory {max(nsis_peaks) / 1024:.0f} MiB")
+    else:
+        print("NSIS: makensis is missing (apt-get install nsis); not compared")
     print(f"peak memory of the setup process: {max(peaks) / 1024:.0f} MiB")
     print(f"unpacked tree identical to the payload: {'yes' if same else 'NO'}")
     return 0 if same else 1

@@ -1,6 +1,7 @@
 // packer: turns a payload folder into a setup file.
 //
 //   packer --program Installer.exe --payload <folder> --output Setup.exe [--level 0-9]
+//          [--block-megabytes N]
 #include "tools/packer/SetupPacker.h"
 
 #include <cstdio>
@@ -11,12 +12,15 @@ namespace
 {
 constexpr const char* kUsage =
     "Usage: packer --program <Installer.exe> --payload <folder> --output <Setup.exe> [--level 0-9]\n"
+    "              [--block-megabytes N]\n"
     "\n"
     "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
     "Packages\\<name>\\... (one folder per package). Each package folder, and the common\n"
-    "custom actions, are compressed as blocks of their own, so the setup reads its own files\n"
-    "without unpacking packages.\n"
+    "custom actions, are compressed as blocks of their own (of at most N MB each, 64 unless\n"
+    "given; a larger file is a block by itself), so the setup reads its own files without\n"
+    "unpacking packages and unpacks blocks side by side. A package's Language\\ and Graphic\\\n"
+    "files, which the wizard shows, stay with the setup's own files.\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
 int UsageError(const char* message)
@@ -53,6 +57,14 @@ int wmain(int argc, wchar_t** argv)
             if (!end || *end != L'\0' || level < 0 || level > 9)
                 return UsageError("--level takes a number from 0 to 9");
             request.compressionLevel = static_cast<int>(level);
+        }
+        else if (option == L"--block-megabytes")
+        {
+            wchar_t* end = nullptr;
+            const long megabytes = std::wcstol(value, &end, 10);
+            if (!end || *end != L'\0' || megabytes < 1 || megabytes > 4096)
+                return UsageError("--block-megabytes takes a number from 1 to 4096");
+            request.blockMegabytes = static_cast<unsigned>(megabytes);
         }
         else
             return UsageError("unknown option");

@@ -53,7 +53,8 @@ bool CheckProgram(const fs::path& program, std::string& error)
     return true;
 }
 
-bool CollectPayload(const fs::path& folder, CSevenZipWriter& writer, PackSummary& summary, std::string& error)
+bool CollectPayload(const fs::path& folder, std::uintmax_t maxBlockBytes, CSevenZipWriter& writer,
+                    PackSummary& summary, std::string& error)
 {
     std::error_code code;
     if (!fs::is_directory(folder, code))
@@ -87,17 +88,32 @@ bool CollectPayload(const fs::path& folder, CSevenZipWriter& writer, PackSummary
     for (const fs::path& relative : folders)
         writer.AddFolder(relative.generic_u16string());
 
-    // The setup's own files (block key "") come first in the archive.
-    std::map<std::u16string, std::size_t> blockIndex{{u"", 0}};
+    // The setup's own files (block key "") come first in the archive. A
+    // package's files fill blocks of up to `maxBlockBytes` each, so that
+    // unpacking can decode them side by side and reading one file never
+    // decodes more than its block.
+    struct OpenBlock
+    {
+        std::size_t index;
+        std::uintmax_t bytes;
+    };
+    std::map<std::u16string, OpenBlock> openBlocks{{u"", {0, 0}}};
+    std::size_t nextBlock = 1;
     std::set<std::size_t> usedBlocks;
     for (const fs::path& relative : files)
     {
         const std::u16string name = relative.generic_u16string();
         const std::u16string key = PayloadBlockKey(name);
-        const auto inserted = blockIndex.emplace(key, blockIndex.size());
-        usedBlocks.insert(inserted.first->second);
-        writer.AddFile(name, folder / relative, inserted.first->second);
-        summary.payloadBytes += fs::file_size(folder / relative, code);
+        const std::uintmax_t size = fs::file_size(folder / relative, code);
+        auto block = openBlocks.find(key);
+        if (block == openBlocks.end())
+            block = openBlocks.emplace(key, OpenBlock{nextBlock++, 0}).first;
+        else if (!key.empty() && block->second.bytes > 0 && block->second.bytes + size > maxBlockBytes)
+            block->second = OpenBlock{nextBlock++, 0};
+        block->second.bytes += size;
+        usedBlocks.insert(block->second.index);
+        writer.AddFile(name, folder / relative, block->second.index);
+        summary.payloadBytes += size;
     }
     summary.files = files.size();
     summary.folders = folders.size();
@@ -187,7 +203,7 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
         return false;
     }
     CSevenZipWriter writer(request.compressionLevel);
-    if (!CollectPayload(request.payloadFolder, writer, summary, error))
+    if (!CollectPayload(request.payloadFolder, std::uintmax_t{request.blockMegabytes} << 20, writer, summary, error))
         return false;
 
     fs::path temporary = request.output;

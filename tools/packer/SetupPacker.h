@@ -12,6 +12,9 @@ struct PackRequest
     std::filesystem::path payloadFolder;
     std::filesystem::path output;
     int compressionLevel = 5;
+    // A package's files fill solid blocks of up to this size (a larger file
+    // is a block of its own).
+    unsigned blockMegabytes = 64;
 };
 
 struct PackSummary
