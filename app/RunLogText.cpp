@@ -113,6 +113,7 @@ std::wstring PayloadResultText(int result)
     case PayloadResult::NoArchive: return L"no archive";
     case PayloadResult::NoDestination: return L"no destination folder";
     case PayloadResult::OtherFailure: return L"damaged in the payload, or the request was refused";
+    case PayloadResult::TooLarge: return L"its block is too large to decode in memory";
     default: return L"result " + std::to_wstring(result);
     }
 }

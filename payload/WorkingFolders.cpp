@@ -246,6 +246,7 @@ std::wstring UnpackResultMessage(int result, bool waitsForKey)
     case PayloadResult::PathNotFound: message = L"Unpacking failed. Path not found."; break;
     case PayloadResult::NoArchive: message = L"Unpacking failed. Nothing to unpack."; break;
     case PayloadResult::OtherFailure: message = L"Unpacking failed. Unknown error."; break;
+    case PayloadResult::TooLarge: message = L"Unpacking failed. A block of the payload is too large to unpack."; break;
     default: return message;
     }
     return waitsForKey ? message + L" Press any key to continue..." : message;

@@ -123,6 +123,8 @@ TEST(UnpackMode, MessagesByResult)
               L"Unpacking failed. Path not found. Press any key to continue...");
     EXPECT_EQ(UnpackResultMessage(PayloadResult::OtherFailure, true),
               L"Unpacking failed. Unknown error. Press any key to continue...");
+    EXPECT_EQ(UnpackResultMessage(PayloadResult::TooLarge, false),
+              L"Unpacking failed. A block of the payload is too large to unpack.");
     // In the caller's console nothing waits, so nothing asks for a key.
     EXPECT_EQ(UnpackResultMessage(PayloadResult::PathNotFound, false), L"Unpacking failed. Path not found.");
     EXPECT_EQ(UnpackResultMessage(PayloadResult::Success, false), L"");
