@@ -12,7 +12,9 @@ own system libraries and programs, generated text, incompressible bytes),
 built at run time.
 
     /usr/bin/python3 tools/bench/unpack.py [--files 2000] [--megabytes 100]
-        [--package-megabytes 1024] [--runs 3]
+        [--package-megabytes 1024] [--runs 3] [--peers 7z,nsis]
+
+--peers none measures the setup alone (its time and peak memory).
 
 Needs the x64 build, a Wine session (see the README's Benchmarks section) and,
 for the NSIS comparison, Debian's nsis package (makensis)."""
@@ -104,6 +106,7 @@ def main():
     parser.add_argument("--megabytes", type=int, default=100)
     parser.add_argument("--package-megabytes", type=int, default=0)
     parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--peers", default="7z,nsis", help="7z, nsis, both (the default) or none")
     options = parser.parse_args()
     for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
         if not needed.exists():
@@ -121,10 +124,12 @@ def main():
         subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
                         "--output", str(setup)], env=env, check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        archive = scratch / "stock.7z"
-        subprocess.run(["7z", "a", "-t7z", "-bd", str(archive), "."], cwd=payload, check=True,
-                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        nsis = nsis_installer(payload, scratch)
+        peers = options.peers.split(",")
+        archive = scratch / "stock.7z" if "7z" in peers else None
+        if archive:
+            subprocess.run(["7z", "a", "-t7z", "-bd", str(archive), "."], cwd=payload, check=True,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+        nsis = nsis_installer(payload, scratch) if "nsis" in peers else None
 
         ours_folder = scratch / "out-setup"
         theirs_folder = scratch / "out-7z"
@@ -139,10 +144,11 @@ def main():
                 sys.exit(f"unpack: the setup did not unpack its payload ({output.strip()})")
             ours.append(seconds)
             peaks.append(peak)
-            start = time.monotonic()
-            subprocess.run(["7z", "x", "-y", "-bd", f"-o{theirs_folder}", str(archive)], check=True,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-            theirs.append(time.monotonic() - start)
+            if archive:
+                start = time.monotonic()
+                subprocess.run(["7z", "x", "-y", "-bd", f"-o{theirs_folder}", str(archive)], check=True,
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+                theirs.append(time.monotonic() - start)
             if nsis:
                 seconds, peak, _ = timed(["wine", str(nsis), "/S"], env, nsis.name)
                 nsis_times.append(seconds)
@@ -150,22 +156,25 @@ def main():
         same = subprocess.run(["diff", "-r", "-q", str(payload), str(ours_folder)],
                               capture_output=True).returncode == 0
         setup_mb = setup.stat().st_size / 1048576
-        archive_mb = archive.stat().st_size / 1048576
+        archive_mb = archive.stat().st_size / 1048576 if archive else 0
         nsis_mb = nsis.stat().st_size / 1048576 if nsis else 0
 
-    o, t = statistics.median(ours), statistics.median(theirs)
+    o = statistics.median(ours)
     print(f"payload: {payload_bytes / 1048576:.1f} MiB ({options.files} small package files"
           f"{f', one package of {options.package_megabytes} MB' if options.package_megabytes else ''}"
-          f" and the sample's); Setup.exe {setup_mb:.1f} MiB, stock 7z archive {archive_mb:.1f} MiB"
+          f" and the sample's); Setup.exe {setup_mb:.1f} MiB"
+          f"{f', stock 7z archive {archive_mb:.1f} MiB' if archive else ''}"
           f"{f', NSIS installer {nsis_mb:.1f} MiB' if nsis else ''}")
     print(f"Setup.exe /UNPACK under Wine (median of {options.runs}): {o:.2f} s  [{', '.join(f'{s:.2f}' for s in ours)}]")
-    print(f"7z x of the stock archive on the host: {t:.2f} s  [{', '.join(f'{s:.2f}' for s in theirs)}]")
-    print(f"ratio to 7z x: {o / t:.2f}")
+    if archive:
+        t = statistics.median(theirs)
+        print(f"7z x of the stock archive on the host: {t:.2f} s  [{', '.join(f'{s:.2f}' for s in theirs)}]")
+        print(f"ratio to 7z x: {o / t:.2f}")
     if nsis:
         n = statistics.median(nsis_times)
         print(f"NSIS installer /S under Wine:          {n:.2f} s  [{', '.join(f'{s:.2f}' for s in nsis_times)}]")
         print(f"ratio to NSIS: {o / n:.2f}; NSIS peak memory {max(nsis_peaks) / 1024:.0f} MiB")
-    else:
+    elif "nsis" in options.peers.split(","):
         print("NSIS: makensis is missing (apt-get install nsis); not compared")
     print(f"peak memory of the setup process: {max(peaks) / 1024:.0f} MiB")
     print(f"unpacked tree identical to the payload: {'yes' if same else 'NO'}")

@@ -23,6 +23,18 @@ constexpr const char* kUsage =
     "files, which the wizard shows, stay with the setup's own files.\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
+// A whole decimal number from `lowest` to `highest`.
+template <typename Number>
+bool ReadNumber(const wchar_t* text, long lowest, long highest, Number& number)
+{
+    wchar_t* end = nullptr;
+    const long value = std::wcstol(text, &end, 10);
+    if (!end || end == text || *end != L'\0' || value < lowest || value > highest)
+        return false;
+    number = static_cast<Number>(value);
+    return true;
+}
+
 int UsageError(const char* message)
 {
     std::fprintf(stderr, "packer: %s\n\n%s", message, kUsage);
@@ -52,19 +64,13 @@ int wmain(int argc, wchar_t** argv)
             request.output = value;
         else if (option == L"--level")
         {
-            wchar_t* end = nullptr;
-            const long level = std::wcstol(value, &end, 10);
-            if (!end || *end != L'\0' || level < 0 || level > 9)
+            if (!ReadNumber(value, 0, 9, request.compressionLevel))
                 return UsageError("--level takes a number from 0 to 9");
-            request.compressionLevel = static_cast<int>(level);
         }
         else if (option == L"--block-megabytes")
         {
-            wchar_t* end = nullptr;
-            const long megabytes = std::wcstol(value, &end, 10);
-            if (!end || *end != L'\0' || megabytes < 1 || megabytes > 4096)
+            if (!ReadNumber(value, 1, 4096, request.blockMegabytes))
                 return UsageError("--block-megabytes takes a number from 1 to 4096");
-            request.blockMegabytes = static_cast<unsigned>(megabytes);
         }
         else
             return UsageError("unknown option");
