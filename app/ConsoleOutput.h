@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/Platform.h"
+#include "app/TextEncoding.h"
 
 #include <string>
 
@@ -55,11 +56,7 @@ public:
         DWORD written = 0;
         if (::WriteConsoleW(m_output, text.c_str(), static_cast<DWORD>(text.size()), &written, nullptr))
             return;
-        const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                                nullptr, nullptr);
-        std::string utf8(static_cast<size_t>(bytes), '\0');
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr,
-                              nullptr);
+        const std::string utf8 = ToUtf8(text);
         ::WriteFile(m_output, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
     }
 

@@ -6,6 +6,7 @@
 #include "app/AppMessages.h"
 #include "app/ExitCodes.h"
 #include "app/RunLogText.h"
+#include "app/TextEncoding.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"
@@ -175,9 +176,7 @@ bool CInstallerApp::PrepareRun()
         if (folder.empty())
         {
             // Beside the setup file, named after it: never the drive's root.
-            wchar_t program[MAX_PATH] = {};
-            ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-            std::wstring path(program);
+            const std::wstring path = RunningProgramPath();
             const size_t dot = path.find_last_of(L'.');
             folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
         }

@@ -8,6 +8,7 @@
 #include "app/AppMessages.h"
 #include "app/ExitCodes.h"
 #include "app/RunLogText.h"
+#include "app/TextEncoding.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadResult.h"
@@ -20,14 +21,6 @@ constexpr DWORD kCustomActionTimeoutMs = 15 * 60 * 1000;
 constexpr long kTextInstallationFailed = 1708;
 const wchar_t kNoticesFile[] = L"Third party copyright license and acknowledgement notices.txt";
 const wchar_t kCommonActionsFolder[] = L"Installer\\CommonCustomActions\\";
-
-// The running setup program's path.
-std::wstring RunningProgram()
-{
-    wchar_t program[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return program;
-}
 
 std::wstring ProgramOf(const CCustomAction& action) { return action.command.substr(0, action.command.find(L' ')); }
 } // namespace
@@ -224,7 +217,7 @@ void CInstallerApp::ShowFailure(int code)
 
 bool CInstallerApp::CopySelf(std::wstring& folder, std::wstring& name, bool overwrite)
 {
-    const std::wstring path = RunningProgram();
+    const std::wstring path = RunningProgramPath();
     m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
     const std::wstring cache = GetInstallationCacheFolder();
     if (cache.empty() || !::CopyFileW(path.c_str(), (cache + m_installerFileName).c_str(), overwrite ? FALSE : TRUE))
@@ -485,7 +478,7 @@ void CInstallerApp::StartStep(const RunStep& step, const RunPlan& plan)
     }
     if (m_installerFileName.empty())
     {
-        const std::wstring path = RunningProgram();
+        const std::wstring path = RunningProgramPath();
         m_installerFileName = path.substr(EntryPath::FolderOf(path).size());
     }
     const std::wstring cache = GetInstallationCacheFolder();

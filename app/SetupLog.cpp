@@ -1,5 +1,6 @@
 #include "app/SetupLog.h"
 
+#include "app/TextEncoding.h"
 #include "payload/ProtectedFolder.h"
 
 #include <cwchar>
@@ -17,24 +18,11 @@ SYSTEMTIME LocalNow()
     return now;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &bytes[0], size, nullptr, nullptr);
-    return bytes;
-}
-
-bool WriteAll(HANDLE file, const std::string& bytes)
+bool WriteAll(HANDLE file, const void* bytes, size_t size)
 {
     DWORD written = 0;
-    return bytes.empty() ||
-           (::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-            written == bytes.size());
+    return size == 0 ||
+           (::WriteFile(file, bytes, static_cast<DWORD>(size), &written, nullptr) && written == size);
 }
 } // namespace
 
@@ -75,7 +63,7 @@ void CSetupLog::Write(const std::wstring& text)
         if (c == L'\r' || c == L'\n')
             c = L' ';
     line += L"\r\n";
-    WriteBytes(Utf8(line));
+    WriteBytes(ToUtf8(line));
 }
 
 void CSetupLog::WriteBytes(const std::string& bytes)
@@ -88,7 +76,7 @@ void CSetupLog::WriteBytes(const std::string& bytes)
         m_pending += bytes;
         return;
     }
-    if (m_file && !WriteAll(m_file.Get(), bytes))
+    if (m_file && !WriteAll(m_file.Get(), bytes.data(), bytes.size()))
         m_file.Reset(); // a full disk or a lost share: the rest is not written
 }
 
@@ -110,7 +98,7 @@ bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName
         else if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)
             break;
     }
-    if (m_file && !WriteAll(m_file.Get(), m_pending))
+    if (m_file && !WriteAll(m_file.Get(), m_pending.data(), m_pending.size()))
         m_file.Reset();
     m_pending.clear();
     m_pending.shrink_to_fit();
@@ -148,6 +136,7 @@ bool CSetupLog::CopyPrivately(const std::wstring& folder) const
     const std::wstring source = Path();
     if (source.empty())
         return false;
+    // Read through a handle of its own that lets the log's writer go on.
     std::string content;
     {
         CUniqueFile file(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -164,5 +153,5 @@ bool CSetupLog::CopyPrivately(const std::wstring& folder) const
         return false;
     CUniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    return file && WriteAll(file.Get(), content);
+    return file && WriteAll(file.Get(), content.data(), content.size());
 }

@@ -5,6 +5,7 @@
 #include "app/InstallerApp.h"
 
 #include "app/RunLogText.h"
+#include "app/TextEncoding.h"
 #include "config/CommandLineReader.h"
 #include "engine/PackageEngine.h"
 #include "payload/EntryPath.h"
@@ -14,13 +15,6 @@
 namespace
 {
 constexpr wchar_t kVersion[] = L"" INSTALLER_VERSION_TEXT;
-
-std::wstring RunningProgramPath()
-{
-    wchar_t program[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
-    return program;
-}
 
 // The product's name in file names: the main package's folder in the
 // payload, which no language changes; the setup's own name without one.

@@ -3,6 +3,7 @@
 #include "engine/PackageEngine.h"
 
 #include "app/AppMessages.h"
+#include "app/TextEncoding.h"
 
 #include <string>
 #include <vector>
@@ -21,18 +22,6 @@ bool RequiresRestart(DWORD exitCode)
     return exitCode == ERROR_SUCCESS_REBOOT_REQUIRED || exitCode == ERROR_SUCCESS_REBOOT_INITIATED;
 }
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int bytes =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    if (bytes <= 0)
-        return std::string();
-    std::string utf8(static_cast<size_t>(bytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), &utf8[0], bytes, nullptr, nullptr);
-    return utf8;
-}
 } // namespace
 
 // Other codes are not failures to the run (packages in use rely on that), so
@@ -45,7 +34,7 @@ void CPackageEngine::LogProgramExit(const std::wstring& outcome) const
                                   nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!log)
         return;
-    const std::string line = Utf8(L"\"" + m_request.packagePath + L"\" ended " + outcome + L": " +
+    const std::string line = ToUtf8(L"\"" + m_request.packagePath + L"\" ended " + outcome + L": " +
                                   m_request.properties + L"\r\n");
     DWORD written = 0;
     ::WriteFile(log.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -1,4 +1,5 @@
 #include "payload/BlockReader.h"
+#include "payload/SdkAllocator.h"
 
 extern "C" {
 #include "7zCrc.h"
@@ -6,7 +7,6 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,9 +20,7 @@ constexpr size_t kInputStep = 1u << 16;
 constexpr size_t kFilterWindow = 1u << 18;
 constexpr SizeT kMinDictionary = 1u << 12;
 
-void* AllocBytes(ISzAllocPtr, size_t size) { return size ? std::malloc(size) : nullptr; }
-void FreeBytes(ISzAllocPtr, void* address) { std::free(address); }
-const ISzAlloc kAllocator = {AllocBytes, FreeBytes};
+const ISzAlloc& kAllocator = SdkAllocator::kHeap;
 
 bool IsCoder(UInt64 method) { return method == kMethodCopy || method == kMethodLzma || method == kMethodLzma2; }
 
@@ -53,7 +51,7 @@ bool CBlockReader::CanStream(const CSzArEx& db, UInt32 block)
 UInt64 CBlockReader::DictionaryFor(const CSzArEx& db, UInt32 block)
 {
     CSzFolder folder;
-    if (!CanStream(db, block) || !ReadChain(db, block, folder))
+    if (block >= db.db.NumFolders || !ReadChain(db, block, folder))
         return 0;
     const CSzAr& ar = db.db;
     const Byte* props = ar.CodersData + ar.FoCodersOffsets[block] + folder.Coders[0].PropsOffset;
@@ -89,7 +87,7 @@ SRes CBlockReader::Start()
 {
     m_started = true;
     CSzFolder folder;
-    if (!CanStream(m_db, m_block) || !ReadChain(m_db, m_block, folder))
+    if (m_block >= m_db.db.NumFolders || !ReadChain(m_db, m_block, folder))
         return SZ_ERROR_UNSUPPORTED;
     const CSzAr& ar = m_db.db;
     const CSzCoderInfo& coder = folder.Coders[0];
@@ -109,12 +107,13 @@ SRes CBlockReader::Start()
 
     // The decoder looks back at most one dictionary, and never before the
     // block's first byte: a dictionary larger than the block is not needed.
-    const SizeT dictionary = static_cast<SizeT>(DictionaryFor(m_db, m_block));
+    const UInt64 wanted = DictionaryFor(m_db, m_block);
+    const SizeT dictionary = static_cast<SizeT>(wanted);
     if (coder.MethodID != kMethodCopy)
     {
         if (dictionary == 0)
             return SZ_ERROR_UNSUPPORTED;
-        if (dictionary != DictionaryFor(m_db, m_block))
+        if (dictionary != wanted)
             return SZ_ERROR_MEM; // larger than this process can address
         m_dictionary.reset(new (std::nothrow) Byte[dictionary]);
         if (!m_dictionary)

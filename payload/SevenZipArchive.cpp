@@ -3,6 +3,7 @@
 #include "payload/ArchiveInput.h"
 #include "payload/BlockReader.h"
 #include "payload/EntryPath.h"
+#include "payload/SdkAllocator.h"
 
 extern "C" {
 #include "7z.h"
@@ -10,15 +11,12 @@ extern "C" {
 }
 
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 namespace
 {
-void* AllocBytes(ISzAllocPtr, size_t size) { return size ? std::malloc(size) : nullptr; }
-void FreeBytes(ISzAllocPtr, void* address) { std::free(address); }
-const ISzAlloc kAllocator = {AllocBytes, FreeBytes};
+const ISzAlloc& kAllocator = SdkAllocator::kHeap;
 
 constexpr UInt32 kNoBlock = 0xFFFFFFFF;
 constexpr UInt32 kSetupBlock = 0;
@@ -57,7 +55,7 @@ struct CSevenZipArchive::KeptBlock
 
     void Free()
     {
-        FreeBytes(nullptr, data);
+        SdkAllocator::Free(nullptr, data);
         data = nullptr;
         size = 0;
         block = kNoBlock;
