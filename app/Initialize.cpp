@@ -148,7 +148,10 @@ bool CInstallerApp::PrepareRun()
         return false;
     }
     m_extractor->OpenPayload(m_hwnd);
-    Log(m_extractor->IsArchiveOpen() ? L"Payload: opened" : L"Payload: none; the files beside the setup are used");
+    m_cacheQueue.SetParallel(m_extractor->ExtractionThreads());
+    Log(m_extractor->IsArchiveOpen() ? L"Payload: opened; packages are cached " +
+                                           std::to_wstring(m_extractor->ExtractionThreads()) + L" at a time"
+                                     : L"Payload: none; the files beside the setup are used");
     m_tempFolder.EnsureTempFolder();
     m_extractor->SetWorkingFolder(cacheRoot);
     m_configuration->ReadMergeOption(m_commandLine);

@@ -270,30 +270,31 @@ void CInstallerApp::RequestCache(size_t position)
     SendNextToCache();
 }
 
-// The small files of a package (transforms, custom-action programs) now; its
-// packages through the extraction thread, which answers with the package.
+// A package's files go to the extraction threads as one queue, which answers
+// with the package: first the small ones (transforms, programs run around it;
+// a missing one does not fail the package), then the package files.
 void CInstallerApp::ExtractPackageFiles(CPackage& package)
 {
     const std::wstring cache = GetInstallationCacheFolder();
-    const auto extract = [this](const std::wstring& file, const std::wstring& folder, bool overwrite) {
-        const int result = m_extractor->ExtractFile(file, folder, overwrite);
-        Log(L"Cache: " + folder + file + L": " + PayloadResultText(result));
+    std::vector<ExtractionRequest> queue;
+    const auto optional = [&queue](const std::wstring& file, const std::wstring& folder, bool overwrite) {
+        queue.push_back({file, folder, overwrite, false});
     };
     if (!m_commonFilesCached)
     {
         m_commonFilesCached = true;
-        extract(kNoticesFile, L"", false);
+        optional(kNoticesFile, L"", false);
         for (const auto* actions : {&m_configuration->General().postActions, &m_configuration->General().preActions})
             for (const CCustomAction& action : *actions)
-                extract(ProgramOf(action), kCommonActionsFolder, true);
+                optional(ProgramOf(action), kCommonActionsFolder, true);
     }
     const std::wstring setupFolder = WorkingFolders::PackageSetupPath(L"", package.directory);
     FileOps::CreateFolderTree(cache + setupFolder);
     if (package.kind != PackageKind::External)
     {
-        const auto transformsFor = [this, &extract](const std::wstring& folder) {
+        const auto transformsFor = [this, &optional](const std::wstring& folder) {
             for (long language : m_configuration->General().languages)
-                extract(std::to_wstring(language) + L".mst", folder, true);
+                optional(std::to_wstring(language) + L".mst", folder, true);
         };
         if (package.transformsRequired)
             transformsFor(setupFolder);
@@ -307,9 +308,9 @@ void CInstallerApp::ExtractPackageFiles(CPackage& package)
     const std::wstring actionsFolder = WorkingFolders::PackageCustomActionsPath(L"", package.directory);
     for (const auto* actions : {&package.preActions, &package.postActions})
         for (const CCustomAction& action : *actions)
-            extract(ProgramOf(action), actionsFolder, true);
+            optional(ProgramOf(action), actionsFolder, true);
 
-    std::vector<ExtractionRequest> queue = {{package.packageName, setupFolder, true}};
+    queue.push_back({package.packageName, setupFolder, true});
     for (const auto& variant : package.variants)
     {
         if (variant->name.empty())
@@ -323,12 +324,13 @@ void CInstallerApp::ExtractPackageFiles(CPackage& package)
     const int result = m_extractor->QueueExtraction(queue, reinterpret_cast<LPARAM>(&package), &queued);
     if (queued > 0)
     {
-        Log(L"Cache: writing the package files of " + package.packageName + L" into " + cache + setupFolder);
+        Log(L"Cache: writing the files of " + package.packageName + L" into " + cache + setupFolder);
         return;
     }
-    // Nothing for the extraction thread, so no answer from it: answer here.
-    // Files that are all in the cache already count as cached; a package
-    // without a file name (or no cache to put it in) cannot be installed.
+    // Nothing for the extraction threads, so no answer from them: answer
+    // here. Files that are all in the cache already count as cached; a
+    // package without a file name (or no cache to put it in) cannot be
+    // installed.
     if (result == PayloadResult::Exists && !package.packageName.empty())
         ::PostMessageW(m_hwnd, AppMessage::ExtractionDone, 0, reinterpret_cast<LPARAM>(&package));
     else
@@ -340,7 +342,7 @@ void CInstallerApp::SendNextToCache()
 {
     if (!m_extractor || !m_configuration)
         return;
-    if (const void* next = m_cacheQueue.Next())
+    while (const void* next = m_cacheQueue.Next())
         ExtractPackageFiles(*const_cast<CPackage*>(static_cast<const CPackage*>(next)));
 }
 
@@ -348,6 +350,8 @@ void CInstallerApp::OnPackageCached(LPARAM tag, int result)
 {
     const auto* package = reinterpret_cast<const CPackage*>(tag);
     bool cached = result == PayloadResult::Success;
+    for (const ExtractionOutcome& outcome : m_extractor->TakeOutcomes(tag))
+        Log(L"Cache: " + outcome.request.folder + outcome.request.fileName + L": " + PayloadResultText(outcome.result));
     if (package)
         Log(L"Cache: package files of " + package->packageName + L": " +
             (cached ? std::wstring(L"ready") : PayloadResultText(result)));

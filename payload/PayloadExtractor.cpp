@@ -13,7 +13,7 @@
 
 namespace
 {
-// Destruction waits this long for the extraction thread before stopping it.
+// Destruction waits this long for the extraction threads before stopping them.
 constexpr DWORD kThreadStopTimeoutMs = 3000;
 // After deleting a file that is still there (another process holds it open
 // for deletion), give the system a moment before copying over it.
@@ -155,7 +155,7 @@ CPayloadExtractor::CPayloadExtractor() : m_image(CPayloadImage::Acquire()) {}
 
 CPayloadExtractor::~CPayloadExtractor()
 {
-    StopExtractionThread();
+    StopExtractionThreads();
 }
 
 int CPayloadExtractor::OpenPayload(HWND notifyWindow)
@@ -164,7 +164,7 @@ int CPayloadExtractor::OpenPayload(HWND notifyWindow)
     const DWORD length = ::GetModuleFileNameW(nullptr, programPath, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
     {
-        StartExtractionThread(notifyWindow);
+        StartExtractionThreads(notifyWindow);
         return PayloadResult::NoPayload;
     }
     return OpenPayloadFrom(programPath, notifyWindow);
@@ -188,7 +188,7 @@ int CPayloadExtractor::OpenPayloadFrom(const std::wstring& programPath, HWND not
         }
     }
     m_archiveOpen = result == PayloadResult::Success;
-    StartExtractionThread(notifyWindow);
+    StartExtractionThreads(notifyWindow);
     return result;
 }
 
@@ -410,8 +410,8 @@ int CPayloadExtractor::CopyFromDisk(const std::wstring& fileName, const std::wst
 
 int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag, size_t* queued)
 {
-    m_queue.clear();
-    m_queueTag = tag;
+    ExtractionJob job;
+    job.tag = tag;
     if (queued)
         *queued = 0;
     if (requests.empty())
@@ -419,20 +419,17 @@ int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& req
     int result = PayloadResult::Success;
     for (const ExtractionRequest& request : requests)
     {
-        if (request.fileName.empty())
+        if (request.fileName.empty() || m_destination.empty())
         {
-            result = PayloadResult::OtherFailure;
-            continue;
-        }
-        if (m_destination.empty())
-        {
-            result = PayloadResult::NoDestination;
+            result = request.fileName.empty() ? PayloadResult::OtherFailure : PayloadResult::NoDestination;
+            if (request.required)
+                job.failure = result; // the queue cannot succeed
             continue;
         }
         const std::wstring target = m_destination + JoinEntryPath(request.folder, request.fileName);
         if (request.overwrite || !FileOps::CanOpenForReading(target))
         {
-            m_queue.push_back(request);
+            job.requests.push_back(request);
             result = PayloadResult::Success;
         }
         else
@@ -441,10 +438,28 @@ int CPayloadExtractor::QueueExtraction(const std::vector<ExtractionRequest>& req
         }
     }
     if (queued)
-        *queued = m_queue.size();
-    if (!m_queue.empty() && m_workEvent)
-        ::SetEvent(m_workEvent.Get());
+        *queued = job.requests.size();
+    if (!job.requests.empty() && m_jobSignal)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_jobsLock);
+            m_outcomes.erase(tag);
+            m_jobs.push_back(std::move(job));
+        }
+        ::ReleaseSemaphore(m_jobSignal.Get(), 1, nullptr);
+    }
     return result;
+}
+
+std::vector<ExtractionOutcome> CPayloadExtractor::TakeOutcomes(LPARAM tag)
+{
+    std::lock_guard<std::mutex> guard(m_jobsLock);
+    const auto found = m_outcomes.find(tag);
+    if (found == m_outcomes.end())
+        return {};
+    std::vector<ExtractionOutcome> outcomes = std::move(found->second);
+    m_outcomes.erase(found);
+    return outcomes;
 }
 
 int CPayloadExtractor::ExtractAll(const Progress& progress)
@@ -537,17 +552,24 @@ bool CPayloadExtractor::CreateFolderTree(const std::wstring& path)
     return FileOps::CreateFolderTree(path);
 }
 
-void CPayloadExtractor::StartExtractionThread(HWND notifyWindow)
+void CPayloadExtractor::StartExtractionThreads(HWND notifyWindow)
 {
     m_notifyWindow = notifyWindow;
-    if (m_thread)
+    if (!m_threads.empty())
         return;
-    m_workEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    m_quitEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    if (!m_workEvent || !m_quitEvent)
+    m_jobSignal.Reset(::CreateSemaphoreW(nullptr, 0, LONG_MAX, nullptr));
+    m_quitEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr)); // every thread sees it
+    if (!m_jobSignal || !m_quitEvent)
         return;
-    DWORD threadId = 0;
-    m_thread.Reset(::CreateThread(nullptr, 0, &CPayloadExtractor::ExtractionThreadMain, this, 0, &threadId));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned count = m_archiveOpen ? m_image->Archive()->ReadersWithinBudget(cores) : 1;
+    for (unsigned i = 0; i < count; ++i)
+    {
+        DWORD threadId = 0;
+        CUniqueHandle thread(::CreateThread(nullptr, 0, &CPayloadExtractor::ExtractionThreadMain, this, 0, &threadId));
+        if (thread)
+            m_threads.push_back(std::move(thread));
+    }
 }
 
 DWORD WINAPI CPayloadExtractor::ExtractionThreadMain(LPVOID self)
@@ -559,42 +581,64 @@ DWORD WINAPI CPayloadExtractor::ExtractionThreadMain(LPVOID self)
 void CPayloadExtractor::RunExtractionThread()
 {
     // Quit comes first so that it wins when both are signalled.
-    const HANDLE events[2] = {m_quitEvent.Get(), m_workEvent.Get()};
-    for (;;)
+    const HANDLE events[2] = {m_quitEvent.Get(), m_jobSignal.Get()};
+    while (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1)
     {
-        const DWORD signalled = ::WaitForMultipleObjects(2, events, FALSE, INFINITE);
-        if (signalled != WAIT_OBJECT_0 + 1)
-            return;
-        int lastFailure = PayloadResult::Success;
-        for (const ExtractionRequest& request : m_queue)
+        ExtractionJob job;
         {
-            if (m_stopping.load())
-                return;
-            const int result = ExtractFile(request.fileName, request.folder, request.overwrite);
-            if (result != PayloadResult::Success)
-                lastFailure = result;
+            std::lock_guard<std::mutex> guard(m_jobsLock);
+            if (m_jobs.empty())
+                continue;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
         }
+        RunJob(job);
         if (m_stopping.load())
             return;
-        if (m_notifyWindow)
-        {
-            if (lastFailure != PayloadResult::Success)
-                ::PostMessageW(m_notifyWindow, AppMessage::ExtractionFailed,
-                               static_cast<WPARAM>(lastFailure), m_queueTag);
-            else
-                ::PostMessageW(m_notifyWindow, AppMessage::ExtractionDone, 0, m_queueTag);
-        }
     }
 }
 
-void CPayloadExtractor::StopExtractionThread()
+void CPayloadExtractor::RunJob(const ExtractionJob& job)
 {
-    if (!m_thread)
+    std::vector<ExtractionOutcome> outcomes;
+    int lastFailure = job.failure;
+    for (const ExtractionRequest& request : job.requests)
+    {
+        if (m_stopping.load())
+            return;
+        const int result = ExtractFile(request.fileName, request.folder, request.overwrite);
+        outcomes.push_back({request, result});
+        if (request.required && result != PayloadResult::Success)
+            lastFailure = result;
+    }
+    if (m_stopping.load())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_jobsLock);
+        m_outcomes[job.tag] = std::move(outcomes);
+    }
+    if (!m_notifyWindow)
+        return;
+    if (lastFailure != PayloadResult::Success)
+        ::PostMessageW(m_notifyWindow, AppMessage::ExtractionFailed, static_cast<WPARAM>(lastFailure), job.tag);
+    else
+        ::PostMessageW(m_notifyWindow, AppMessage::ExtractionDone, 0, job.tag);
+}
+
+void CPayloadExtractor::StopExtractionThreads()
+{
+    if (m_threads.empty())
         return;
     m_stopping = true;
     ::SetEvent(m_quitEvent.Get());
-    if (::WaitForSingleObject(m_thread.Get(), kThreadStopTimeoutMs) != WAIT_OBJECT_0)
-        ::TerminateThread(m_thread.Get(), 1);
-    m_thread.Reset();
-    m_queue.clear();
+    std::vector<HANDLE> handles;
+    for (const CUniqueHandle& thread : m_threads)
+        handles.push_back(thread.Get());
+    if (::WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), TRUE, kThreadStopTimeoutMs) !=
+        WAIT_OBJECT_0)
+        for (HANDLE thread : handles)
+            if (::WaitForSingleObject(thread, 0) != WAIT_OBJECT_0)
+                ::TerminateThread(thread, 1);
+    m_threads.clear();
+    m_jobs.clear();
 }

@@ -2,7 +2,7 @@
 // when the program carries none or a file is not in it, from plain files next
 // to the program or in a remembered install source folder. Files are read into
 // memory, written into the run's cache folder one at a time or by the
-// extraction thread in the background, or all unpacked at once.
+// extraction threads in the background, or all unpacked at once.
 //
 // Folder arguments end in "\". Results are the codes of PayloadResult.h.
 #pragma once
@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,6 +42,16 @@ struct ExtractionRequest
     std::wstring fileName;
     std::wstring folder; // relative to the destination
     bool overwrite = false;
+    // A file that is not required (a transform for one of the languages, a
+    // program run around the package) does not fail its queue.
+    bool required = true;
+};
+
+// What became of each entry of one queue, in the queue's order.
+struct ExtractionOutcome
+{
+    ExtractionRequest request;
+    int result;
 };
 
 class CPayloadExtractor
@@ -52,7 +64,7 @@ public:
     CPayloadExtractor& operator=(const CPayloadExtractor&) = delete;
 
     // Opens the payload of the running program and starts the extraction
-    // thread, which reports to `notifyWindow`. Success or NoPayload.
+    // threads, which report to `notifyWindow`. Success or NoPayload.
     int OpenPayload(HWND notifyWindow);
     // The same for another program file (tests, tools).
     int OpenPayloadFrom(const std::wstring& programPath, HWND notifyWindow);
@@ -79,13 +91,19 @@ public:
     int ReadToMemory(const std::wstring& path, CPayloadBuffer& buffer);
     static void ReleaseBuffer(CPayloadBuffer& buffer);
     int ExtractFile(const std::wstring& fileName, const std::wstring& folder, bool overwrite);
-    // Hands the entries to the extraction thread; the result is the code of
-    // the last entry examined. The thread posts ExtractionDone or
-    // ExtractionFailed when it has worked through them, with `tag` as lParam
-    // so that the receiver knows which queue it was. Not to be called again
-    // before that message arrived. When no entry was queued (`queued`
-    // gives the number), the thread has nothing to do and posts nothing.
+    // Hands the entries to the extraction threads as one queue; the result
+    // is the code of the last entry examined. A thread posts ExtractionDone
+    // or ExtractionFailed (with the last failure of a required entry) when
+    // it has worked through the queue, with `tag` as lParam so that the
+    // receiver knows which queue it was; TakeOutcomes(tag) then gives each
+    // entry's result. Queues are worked through side by side, up to
+    // ExtractionThreads() at once, in the order they came. When no entry
+    // was queued (`queued` gives the number), nothing is posted.
     int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0, size_t* queued = nullptr);
+    std::vector<ExtractionOutcome> TakeOutcomes(LPARAM tag);
+    // How many queues are worked through at once: one per core, fewer when
+    // the payload's blocks would need more decoding memory than a budget.
+    unsigned ExtractionThreads() const { return static_cast<unsigned>(m_threads.size()); }
     // Writes every entry under the destination. `progress`, when given, is
     // told the bytes written so far and the payload's total after each file.
     using Progress = std::function<void(std::uint64_t written, std::uint64_t total)>;
@@ -96,10 +114,18 @@ public:
     static bool CreateFolderTree(const std::wstring& path);
 
 private:
+    struct ExtractionJob
+    {
+        std::vector<ExtractionRequest> requests;
+        LPARAM tag = 0;
+        int failure = 0; // of a required entry that could not be queued
+    };
+
     static DWORD WINAPI ExtractionThreadMain(LPVOID self);
     void RunExtractionThread();
-    void StartExtractionThread(HWND notifyWindow);
-    void StopExtractionThread();
+    void RunJob(const ExtractionJob& job);
+    void StartExtractionThreads(HWND notifyWindow);
+    void StopExtractionThreads();
 
     int ExtractFromArchive(const std::wstring& entryPath, const std::wstring& target);
     int CopyFromDisk(const std::wstring& fileName, const std::wstring& folder,
@@ -119,11 +145,12 @@ private:
     bool m_archiveOpen = false;
     bool m_workingInPlace = false;
 
-    CUniqueHandle m_workEvent;
+    CUniqueHandle m_jobSignal; // counts the queues waiting for a thread
     CUniqueHandle m_quitEvent;
-    CUniqueHandle m_thread;
+    std::vector<CUniqueHandle> m_threads;
     HWND m_notifyWindow = nullptr;
     std::atomic<bool> m_stopping{false};
-    std::vector<ExtractionRequest> m_queue;
-    LPARAM m_queueTag = 0;
+    std::mutex m_jobsLock; // guards the two below
+    std::deque<ExtractionJob> m_jobs;
+    std::map<LPARAM, std::vector<ExtractionOutcome>> m_outcomes;
 };

@@ -306,6 +306,16 @@ int CSevenZipArchive::VisitBlock(std::uint32_t block, IVisitor& visitor, const s
     return 0;
 }
 
+unsigned CSevenZipArchive::ReadersWithinBudget(unsigned wanted) const
+{
+    const CSzArEx& db = m_impl->db;
+    std::uint64_t largestDictionary = 1;
+    for (UInt32 block = 0; block < db.db.NumFolders; ++block)
+        largestDictionary = std::max<std::uint64_t>(largestDictionary, CBlockReader::DictionaryFor(db, block));
+    const std::uint64_t byMemory = std::max<std::uint64_t>(1, kParallelDictionaryBudget / largestDictionary);
+    return static_cast<unsigned>(std::max<std::uint64_t>(1, std::min<std::uint64_t>(wanted, byMemory)));
+}
+
 int CSevenZipArchive::VisitAll(const std::function<std::unique_ptr<IVisitor>()>& makeVisitor, unsigned workers,
                                int decodeError)
 {
@@ -332,11 +342,7 @@ int CSevenZipArchive::VisitAll(const std::function<std::unique_ptr<IVisitor>()>&
     std::stable_sort(blocks.begin(), blocks.end(), [&db](UInt32 a, UInt32 b) {
         return SzAr_GetFolderUnpackSize(&db.db, a) > SzAr_GetFolderUnpackSize(&db.db, b);
     });
-    std::uint64_t largestDictionary = 1;
-    for (UInt32 block : blocks)
-        largestDictionary = std::max<std::uint64_t>(largestDictionary, CBlockReader::DictionaryFor(db, block));
-    const unsigned byMemory = static_cast<unsigned>(std::max<std::uint64_t>(1, kParallelDictionaryBudget / largestDictionary));
-    const unsigned count = std::max(1u, std::min({workers, byMemory, static_cast<unsigned>(blocks.size())}));
+    const unsigned count = std::max(1u, std::min(ReadersWithinBudget(workers), static_cast<unsigned>(blocks.size())));
 
     std::atomic<size_t> next{0};
     std::atomic<bool> stop{false};

@@ -84,6 +84,10 @@ public:
     // `decodeError` when a block cannot be decoded (TooLarge included).
     int VisitAll(const std::function<std::unique_ptr<IVisitor>()>& makeVisitor, unsigned workers, int decodeError);
 
+    // How many of `wanted` readers may decode blocks side by side before
+    // their dictionaries would take more memory than that budget (at least one).
+    unsigned ReadersWithinBudget(unsigned wanted) const;
+
     // Blocks that cannot be streamed are decoded in memory up to this size.
     void SetInMemoryLimit(std::uint64_t bytes) { m_inMemoryLimit = bytes; }
 

@@ -1,5 +1,12 @@
 #include "run/CacheQueue.h"
 
+#include <algorithm>
+
+void CCacheQueue::SetParallel(std::size_t count)
+{
+    m_parallel = std::max<std::size_t>(1, count);
+}
+
 void CCacheQueue::Ask(const void* package)
 {
     if (!package)
@@ -13,19 +20,19 @@ void CCacheQueue::Ask(const void* package)
 
 const void* CCacheQueue::Next()
 {
-    if (m_sent || m_waiting.empty())
+    if (m_sent.size() >= m_parallel || m_waiting.empty())
         return nullptr;
-    m_sent = m_waiting.front();
+    const void* next = m_waiting.front();
     m_waiting.pop_front();
-    m_states[m_sent] = Sent;
-    return m_sent;
+    m_sent.insert(next);
+    m_states[next] = Sent;
+    return next;
 }
 
 void CCacheQueue::Answered(const void* package, bool cached)
 {
-    if (!package || package != m_sent)
+    if (!package || m_sent.erase(package) == 0)
         return;
-    m_sent = nullptr;
     m_states[package] = cached ? Cached : Failed;
 }
 

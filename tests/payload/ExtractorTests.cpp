@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <thread>
+
 using namespace TestFiles;
 
 namespace
@@ -253,6 +257,49 @@ TEST_F(PayloadExtractorTest, QueueExtractionTellsHowManyEntriesWentToTheThread)
         EXPECT_EQ(answered, c.queued > 0) << c.what << ": the thread answers exactly the queues it was given";
         ::DeleteFileW((Cache() + L"Packages\\Main\\Setup\\Main.msi").c_str());
     }
+}
+
+// Several queues may be given before any is answered (one per package being
+// cached): each is answered once, under its own tag, with each entry's result.
+// Entries that are not required do not fail their queue.
+TEST_F(PayloadExtractorTest, QueuesGivenTogetherAreEachAnsweredWithTheirOutcomes)
+{
+    OpenSetup(kSampleEntries);
+    extractor.SetDestination(Cache());
+    const unsigned threads = extractor.ExtractionThreads();
+    EXPECT_GE(threads, 1u);
+    EXPECT_LE(threads, std::max(1u, std::thread::hardware_concurrency()));
+
+    const ExtractionRequest optionalMissing{L"1031.mst", L"Packages\\Main\\Setup\\", true, false};
+    const ExtractionRequest package{L"Main.msi", L"Packages\\Main\\Setup\\", true};
+    const ExtractionRequest requiredMissing{L"Missing.msi", L"Packages\\Main\\Setup\\", true};
+    ASSERT_EQ(extractor.QueueExtraction({optionalMissing, package}, 1), PayloadResult::Success);
+    ASSERT_EQ(extractor.QueueExtraction({requiredMissing}, 2), PayloadResult::Success);
+    ASSERT_EQ(extractor.QueueExtraction({{L"Notices.txt", L"", true, false}}, 3), PayloadResult::Success);
+
+    std::map<LPARAM, UINT> answers;
+    for (int i = 0; i < 3; ++i)
+    {
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM tag = 0;
+        ASSERT_TRUE(sink.WaitFor(AppMessage::ExtractionDone, AppMessage::ExtractionFailed, 10000, message, wParam, &tag));
+        EXPECT_EQ(answers.count(tag), 0u) << "queue " << tag << " answered twice";
+        answers[tag] = message;
+    }
+    EXPECT_EQ(answers, (std::map<LPARAM, UINT>{{1, AppMessage::ExtractionDone},
+                                               {2, AppMessage::ExtractionFailed},
+                                               {3, AppMessage::ExtractionDone}}));
+    const std::vector<ExtractionOutcome> first = extractor.TakeOutcomes(1);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].request.fileName, L"1031.mst");
+    EXPECT_EQ(first[0].result, PayloadResult::NotFound);
+    EXPECT_EQ(first[1].request.fileName, L"Main.msi");
+    EXPECT_EQ(first[1].result, PayloadResult::Success);
+    EXPECT_TRUE(extractor.TakeOutcomes(1).empty()) << "outcomes are handed out once";
+    ASSERT_EQ(extractor.TakeOutcomes(2).size(), 1u);
+    EXPECT_EQ(ReadBytes(Cache() + L"Packages\\Main\\Setup\\Main.msi"), "msi bytes");
+    EXPECT_EQ(ReadBytes(Cache() + L"Notices.txt"), "notices");
 }
 
 TEST_F(PayloadExtractorTest, ExtractAllWritesEveryEntry)

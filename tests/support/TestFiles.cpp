@@ -141,7 +141,7 @@ CMessageSink::~CMessageSink()
         ::DestroyWindow(m_window);
 }
 
-bool CMessageSink::WaitFor(UINT first, UINT last, DWORD timeoutMs, UINT& message, WPARAM& wParam)
+bool CMessageSink::WaitFor(UINT first, UINT last, DWORD timeoutMs, UINT& message, WPARAM& wParam, LPARAM* lParam)
 {
     const DWORD start = ::GetTickCount();
     MSG msg;
@@ -153,6 +153,8 @@ bool CMessageSink::WaitFor(UINT first, UINT last, DWORD timeoutMs, UINT& message
             {
                 message = msg.message;
                 wParam = msg.wParam;
+                if (lParam)
+                    *lParam = msg.lParam;
                 return true;
             }
             ::DispatchMessageW(&msg);

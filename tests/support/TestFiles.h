@@ -60,7 +60,7 @@ public:
     ~CMessageSink();
     HWND Handle() const { return m_window; }
     // Pumps messages until one in [first, last] arrives; false on time-out.
-    bool WaitFor(UINT first, UINT last, DWORD timeoutMs, UINT& message, WPARAM& wParam);
+    bool WaitFor(UINT first, UINT last, DWORD timeoutMs, UINT& message, WPARAM& wParam, LPARAM* lParam = nullptr);
 
 private:
     HWND m_window = nullptr;
