@@ -240,7 +240,7 @@ class Wizard:
     wizard on the display, started with exactly the command line given
     (options keep their double quotes)."""
 
-    def __init__(self, command_line="", extra_env=None, program=SETUP, without=()):
+    def __init__(self, command_line="", extra_env=None, program=SETUP, without=(), runner=RAW_RUN):
         self.program = program
         if not program.exists():
             fail(f"{program} is missing: build first (bash tools/build.sh)")
@@ -249,7 +249,7 @@ class Wizard:
             env.pop(name, None)
         env["RAW_COMMAND_LINE"] = f'"{windows(program)}" {command_line}'
         self.output = tempfile.TemporaryFile()
-        self.process = subprocess.Popen(["wine", str(RAW_RUN)], env=env, stdin=subprocess.DEVNULL,
+        self.process = subprocess.Popen(["wine", str(runner)], env=env, stdin=subprocess.DEVNULL,
                                         stdout=self.output, stderr=subprocess.STDOUT)
 
     def wait_for(self, width, height=None, seconds=60):
@@ -292,14 +292,18 @@ class Wizard:
         raw.unlink()
         return Image.open(SCREENS / f"{name}.png").convert("RGB")
 
-    def exit_code(self, seconds=240):
+    def output_lines(self, seconds=240):
+        """What the runner printed, once the setup has ended."""
         try:
             self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
             self.process.kill()
             fail(f"the setup did not end within {seconds} s")
         self.output.seek(0)
-        lines = self.output.read().decode("utf-8", "replace").splitlines()
+        return self.output.read().decode("utf-8", "replace").splitlines()
+
+    def exit_code(self, seconds=240):
+        lines = self.output_lines(seconds)
         codes = [int(line.split()[1]) for line in lines if line.startswith("exit ")]
         assert codes, lines
         return codes[-1]
