@@ -567,8 +567,12 @@ void CPayloadExtractor::StartExtractionThreads(HWND notifyWindow)
     {
         DWORD threadId = 0;
         CUniqueHandle thread(::CreateThread(nullptr, 0, &CPayloadExtractor::ExtractionThreadMain, this, 0, &threadId));
-        if (thread)
-            m_threads.push_back(std::move(thread));
+        if (!thread)
+            continue;
+        // Caching runs while the user reads the pages and watches the
+        // progress: the wizard's thread comes first.
+        ::SetThreadPriority(thread.Get(), THREAD_PRIORITY_BELOW_NORMAL);
+        m_threads.push_back(std::move(thread));
     }
 }
 

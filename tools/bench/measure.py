@@ -7,9 +7,12 @@ from pathlib import Path
 
 
 def peak_kib(program_name):
-    """VmHWM of the running Windows processes of that file name, in KiB."""
+    """VmHWM of the running Windows processes of that file name, in KiB
+    (ConnectSetup.exe is not Setup.exe: the name must follow a path
+    separator or start the command line)."""
     peak = 0
-    for pid in subprocess.run(["pgrep", "-f", program_name], capture_output=True, text=True).stdout.split():
+    pattern = r"(^|[\\/])" + program_name.replace(".", r"\.") + r"( |$)"
+    for pid in subprocess.run(["pgrep", "-f", pattern], capture_output=True, text=True).stdout.split():
         try:
             for line in Path(f"/proc/{pid}/status").read_text().splitlines():
                 if line.startswith("VmHWM:"):
