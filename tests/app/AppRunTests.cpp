@@ -180,8 +180,8 @@ TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
 }
 
 // A package whose file cannot be queued for the cache (here: it has no
-// name) gets no answer from the extraction thread; the run must end with a
-// failure rather than wait for it for ever.
+// name) cannot be cached, even when its small files could be; the run must
+// end with a failure rather than install nothing or wait for ever.
 TEST_F(SampleRuns, APackageWithNothingToCacheEndsTheRun)
 {
     CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
