@@ -3,7 +3,6 @@
 
 extern "C" {
 #include "7zCrc.h"
-#include "Bra.h"
 }
 
 #include <algorithm>
@@ -17,7 +16,6 @@ constexpr UInt32 kMethodLzma = 0x030101;
 constexpr UInt32 kMethodLzma2 = 0x21;
 constexpr UInt32 kMethodBcj = 0x03030103;
 constexpr size_t kInputStep = 1u << 16;
-constexpr size_t kFilterWindow = 1u << 18;
 constexpr SizeT kMinDictionary = 1u << 12;
 
 const ISzAlloc& kAllocator = SdkAllocator::kHeap;
@@ -93,7 +91,6 @@ SRes CBlockReader::Start()
     const CSzCoderInfo& coder = folder.Coders[0];
     const Byte* props = ar.CodersData + ar.FoCodersOffsets[m_block] + coder.PropsOffset;
     m_props.assign(props, props + coder.PropsSize);
-    m_x86Filter = folder.NumCoders == 2;
     const UInt32 packStream = ar.FoStartPackStreamIndex[m_block];
     m_packOffset = m_db.dataPos + ar.PackPositions[packStream];
     m_packLeft = ar.PackPositions[packStream + 1] - ar.PackPositions[packStream];
@@ -141,9 +138,8 @@ SRes CBlockReader::Start()
             return SZ_ERROR_DATA;
         break;
     }
-    if (m_x86Filter)
-        m_window.resize(kFilterWindow);
-    m_filterState = Z7_BRANCH_CONV_ST_X86_STATE_INIT_VAL;
+    if (folder.NumCoders == 2)
+        m_x86Filter.emplace(CX86Filter::Direction::Decode);
     return SZ_OK;
 }
 
@@ -191,34 +187,8 @@ SRes CBlockReader::ReadCoded(Byte* out, size_t capacity, size_t& produced)
 
 SRes CBlockReader::ReadFiltered(Byte* out, size_t capacity, size_t& produced)
 {
-    produced = 0;
-    while (m_begin == m_converted)
-    {
-        // Keep the bytes that wait for their successors; take in more.
-        std::memmove(m_window.data(), m_window.data() + m_converted, m_end - m_converted);
-        m_end -= m_converted;
-        m_begin = m_converted = 0;
-        if (m_codedLeft == 0)
-        {
-            // At the end the last few bytes pass unconverted, as in one pass
-            // over the whole block.
-            m_converted = m_end;
-            if (m_end == 0)
-                return SZ_OK;
-            break;
-        }
-        size_t got = 0;
-        RINOK(ReadCoded(m_window.data() + m_end, m_window.size() - m_end, got))
-        m_end += got;
-        const Byte* next = z7_BranchConvSt_X86_Dec(m_window.data(), m_end, m_filterPosition, &m_filterState);
-        const size_t done = static_cast<size_t>(next - m_window.data());
-        m_filterPosition += static_cast<UInt32>(done);
-        m_converted = done;
-    }
-    produced = std::min(capacity, m_converted - m_begin);
-    std::memcpy(out, m_window.data() + m_begin, produced);
-    m_begin += produced;
-    return SZ_OK;
+    auto coded = [this](Byte* space, size_t room, size_t& got) { return ReadCoded(space, room, got); };
+    return m_x86Filter->Read(coded, out, capacity, produced);
 }
 
 SRes CBlockReader::Read(Byte* out, size_t capacity, size_t& produced)

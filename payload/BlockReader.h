@@ -12,8 +12,11 @@ extern "C" {
 #include "Lzma2Dec.h"
 }
 
+#include "payload/X86Filter.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CBlockReader
@@ -60,7 +63,6 @@ private:
     UInt32 m_block;
     ILookInStreamPtr m_input;
     Method m_method = Method::Copy;
-    bool m_x86Filter = false;
     std::vector<Byte> m_props;
     UInt64 m_packOffset = 0;
     UInt64 m_packLeft = 0;
@@ -74,14 +76,7 @@ private:
     CLzma2Dec m_lzma2;
     std::unique_ptr<Byte[]> m_dictionary;
 
-    // The filter's window: [m_begin, m_converted) is ready to give out,
-    // [m_converted, m_end) waits for the bytes after it.
-    std::vector<Byte> m_window;
-    size_t m_begin = 0;
-    size_t m_converted = 0;
-    size_t m_end = 0;
-    UInt32 m_filterPosition = 0; // stream position of m_window[m_converted]
-    UInt32 m_filterState = 0;
+    std::optional<CX86Filter> m_x86Filter;
 
     bool m_checkCrc = false;
     UInt32 m_crc = 0;

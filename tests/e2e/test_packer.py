@@ -6,7 +6,8 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD, MARKER, PROBE, archive_part, pack, run_windows, tree
+from conftest import BUILD, INSTALLER, MARKER, PAYLOAD, PROBE, archive_part, pack, run_setup, run_windows, tree, \
+    windows
 
 
 @pytest.fixture
@@ -69,15 +70,20 @@ def test_archive_is_a_standard_7z_archive(payload, tmp_path):
     assert tree(tmp_path / "by7z") == tree(payload)
 
 
-def blocks_of(archive):
-    """{path: block number} of every file with bytes, from 7-Zip's listing."""
+def listing(archive):
+    """{path: 7-Zip's fields} of every file with bytes, from its listing."""
     listed = subprocess.run(["7z", "l", "-slt", str(archive)], capture_output=True, text=True).stdout
-    blocks = {}
+    files = {}
     for entry in listed.split("\n\n"):
         fields = dict(line.split(" = ", 1) for line in entry.splitlines() if " = " in line)
-        if "Block" in fields and fields.get("Block"):
-            blocks[fields["Path"].replace("\\", "/")] = int(fields["Block"])
-    return blocks
+        if fields.get("Block"):
+            files[fields["Path"].replace("\\", "/")] = fields
+    return files
+
+
+def blocks_of(archive):
+    """{path: block number} of every file with bytes."""
+    return {path: int(fields["Block"]) for path, fields in listing(archive).items()}
 
 
 def test_blocks_keep_what_the_wizard_reads_together_and_packages_bounded(payload, tmp_path):
@@ -192,3 +198,70 @@ def test_packing_again_replaces_the_output(payload, tmp_path):
     assert pack(PROBE, payload, setup).returncode == 0, "an existing output is replaced"
     extract_all(setup, tmp_path / "out")
     assert (tmp_path / "out" / "Notices.txt").read_bytes() == b"changed"
+
+
+def programs_payload(tmp_path):
+    """The sample's payload (one of its packages is a single program, in a
+    small block) with a package of one real program large enough to be
+    unpacked as a stream, small files beside it that cut CALL and JMP
+    instructions at their ends, text, a program among the files the wizard
+    shows, and a package of the same program twice."""
+    payload = tmp_path / "payload"
+    shutil.copytree(PAYLOAD, payload)
+    tools = payload / "Packages" / "Tools"
+    (tools / "Setup").mkdir(parents=True)
+    (tools / "Docs").mkdir()
+    (tools / "Graphic").mkdir()
+    shutil.copy(BUILD / "tests/app/app_tests.exe", tools / "Setup")
+    twins = payload / "Packages" / "Twins"
+    twins.mkdir()
+    for name in ("first.exe", "second.dll"):
+        shutil.copy(BUILD / "tests/payload/payload_tests.exe", twins / name)
+    calls = b"\xe8\x12\x34\x00\x00\xe9\x00\x00\xff\xff" * 8
+    at = 0
+    for length in range(1, 12):
+        (tools / "Setup" / f"edge-{length:02}.sys").write_bytes(calls[at:at + length])
+        at += length
+    (tools / "Docs" / "notes.txt").write_text("".join(f"line {i}: {i * 7919 % 104729}\n" for i in range(50000)))
+    shutil.copy(BUILD / "tests/payload/payload_probe.exe", tools / "Graphic" / "icons.dll")
+    return payload
+
+
+def test_programs_pass_the_x86_filter_and_unpack_byte_identical(tmp_path):
+    payload = programs_payload(tmp_path)
+    archives = {}
+    for kind, options in {"filtered": [], "plain": ["--no-exe-filter"]}.items():
+        setup = tmp_path / f"Setup-{kind}.exe"
+        packed = pack(INSTALLER, payload, setup, *options)
+        assert packed.returncode == 0, packed.stdout + packed.stderr
+        archives[kind] = tmp_path / f"payload-{kind}.7z"
+        archives[kind].write_bytes(archive_part(setup))
+
+    # Which files' blocks pass the filter, as stock 7-Zip lists them.
+    filtered = {
+        "Packages/Connect/Setup/ConnectSetup.exe": True,
+        "Packages/Tools/Setup/app_tests.exe": True,
+        "Packages/Tools/Setup/edge-07.sys": True,
+        "Packages/Twins/first.exe": False,  # the same code twice: the filter would cost
+        "Packages/Tools/Docs/notes.txt": False,
+        "Packages/Orbilink/Setup/Orbilink.msi": False,
+        "Installer/Configuration.icf": False,
+        "Packages/Tools/Graphic/icons.dll": False,  # stays with what the wizard shows
+    }
+    listed = listing(archives["filtered"])
+    unfiltered = listing(archives["plain"])
+    for path, bcj in filtered.items():
+        assert listed[path]["Method"].startswith("BCJ LZMA:") == bcj, (path, listed[path]["Method"])
+        assert "BCJ" not in unfiltered[path]["Method"], path
+    assert listed["Packages/Tools/Setup/app_tests.exe"]["Block"] != listed["Packages/Tools/Docs/notes.txt"]["Block"]
+    assert listed["Packages/Tools/Graphic/icons.dll"]["Block"] == listed["Installer/Configuration.icf"]["Block"]
+    assert archives["filtered"].stat().st_size < archives["plain"].stat().st_size
+
+    tested = subprocess.run(["7z", "t", str(archives["filtered"])], capture_output=True, text=True)
+    assert tested.returncode == 0 and "Everything is Ok" in tested.stdout, tested.stdout
+    subprocess.run(["7z", "x", "-y", f"-o{tmp_path / 'by7z'}", str(archives["filtered"])], check=True, capture_output=True)
+    assert tree(tmp_path / "by7z") == tree(payload)
+
+    code, run = run_setup(tmp_path / "Setup-filtered.exe", f'/UNPACK="{windows(tmp_path / "out")}" /S="1"', timeout=180)
+    assert code == 0, run.stdout
+    assert tree(tmp_path / "out") == tree(payload)

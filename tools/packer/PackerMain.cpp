@@ -1,7 +1,7 @@
 // packer: turns a payload folder into a setup file.
 //
 //   packer --program Installer.exe --payload <folder> --output Setup.exe [--level 0-9]
-//          [--block-megabytes N]
+//          [--block-megabytes N] [--no-exe-filter]
 #include "tools/packer/SetupPacker.h"
 
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace
 {
 constexpr const char* kUsage =
     "Usage: packer --program <Installer.exe> --payload <folder> --output <Setup.exe> [--level 0-9]\n"
-    "              [--block-megabytes N]\n"
+    "              [--block-megabytes N] [--no-exe-filter]\n"
     "\n"
     "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
@@ -20,7 +20,10 @@ constexpr const char* kUsage =
     "custom actions, are compressed as blocks of their own (of at most N MB each, 64 unless\n"
     "given; a larger file is a block by itself), so the setup reads its own files without\n"
     "unpacking packages and unpacks blocks side by side. A package's Language\\ and Graphic\\\n"
-    "files, which the wizard shows, stay with the setup's own files.\n"
+    "files, which the wizard shows, stay with the setup's own files. In the packages and the\n"
+    "custom actions, programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) go into blocks of\n"
+    "their own that pass the x86 branch filter (BCJ) before LZMA, which makes x86 and x64\n"
+    "code smaller; --no-exe-filter leaves them with the other files, unfiltered.\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
 // A whole decimal number from `lowest` to `highest`.
@@ -52,6 +55,11 @@ int wmain(int argc, wchar_t** argv)
         {
             std::fputs(kUsage, stdout);
             return 0;
+        }
+        if (option == L"--no-exe-filter")
+        {
+            request.x86Filter = false;
+            continue;
         }
         if (i + 1 >= argc)
             return UsageError("an option is missing its value");
@@ -85,8 +93,9 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "packer: %s\n", error.c_str());
         return 1;
     }
-    std::printf("packer: wrote %s: %zu files in %zu folders, %zu blocks, %llu payload bytes, %llu bytes in all\n",
-                request.output.u8string().c_str(), summary.files, summary.folders, summary.blocks,
+    std::printf("packer: wrote %s: %zu files in %zu folders, %zu blocks (%zu with the x86 filter), %llu payload "
+                "bytes, %llu bytes in all\n",
+                request.output.u8string().c_str(), summary.files, summary.folders, summary.blocks, summary.x86Blocks,
                 static_cast<unsigned long long>(summary.payloadBytes),
                 static_cast<unsigned long long>(summary.outputBytes));
     return 0;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,77 @@ bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
                auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
                return lower(x) == lower(y);
            });
+}
+
+// A solid block's group: the folder's key (PayloadBlockKey) and whether its
+// files are x86 or x64 code.
+struct BlockKey
+{
+    std::u16string folder;
+    bool x86Code = false;
+
+    bool operator<(const BlockKey& other) const
+    {
+        return std::tie(folder, x86Code) < std::tie(other.folder, other.x86Code);
+    }
+};
+
+// Numbers the solid blocks as the files come. The setup's own files (key "")
+// all go into block 0, which comes first in the archive. Every other group
+// fills blocks of up to `maxBytes` each (a larger file is a block by itself),
+// so that unpacking can decode them side by side and reading one file never
+// decodes more than its block.
+class CBlockPlan
+{
+public:
+    explicit CBlockPlan(std::uintmax_t maxBytes) : m_maxBytes(maxBytes) { m_open.emplace(BlockKey{}, Block{0, 0}); }
+
+    // The block of the next file of the group `key`.
+    std::size_t Place(const BlockKey& key, std::uintmax_t size)
+    {
+        auto block = m_open.find(key);
+        if (block == m_open.end())
+            block = m_open.emplace(key, Start(key)).first;
+        else if (!key.folder.empty() && block->second.bytes > 0 && block->second.bytes + size > m_maxBytes)
+            block->second = Start(key);
+        block->second.bytes += size;
+        m_used.insert(block->second.index);
+        return block->second.index;
+    }
+
+    std::size_t UsedBlocks() const { return m_used.size(); }
+    const std::vector<std::size_t>& X86Blocks() const { return m_x86; }
+
+private:
+    struct Block
+    {
+        std::size_t index;
+        std::uintmax_t bytes;
+    };
+
+    Block Start(const BlockKey& key)
+    {
+        if (key.x86Code)
+            m_x86.push_back(m_next);
+        return Block{m_next++, 0};
+    }
+
+    std::uintmax_t m_maxBytes;
+    std::map<BlockKey, Block> m_open;
+    std::size_t m_next = 1;
+    std::set<std::size_t> m_used;
+    std::vector<std::size_t> m_x86;
+};
+
+// The programs of a package or of the common custom actions go apart from
+// the other files of their folder, into blocks that pass the x86 filter. The
+// setup's own block stays whole, programs and all: it is small and read as
+// the setup starts, and one block decodes faster than two.
+BlockKey BlockKeyOf(const std::u16string& relativePath, bool x86Filter)
+{
+    BlockKey key{PayloadBlockKey(relativePath)};
+    key.x86Code = x86Filter && !key.folder.empty() && IsX86Program(relativePath);
+    return key;
 }
 
 std::string Show(const fs::path& path) { return "\"" + path.u8string() + "\""; }
@@ -53,9 +125,9 @@ bool CheckProgram(const fs::path& program, std::string& error)
     return true;
 }
 
-bool CollectPayload(const fs::path& folder, std::uintmax_t maxBlockBytes, CSevenZipWriter& writer,
-                    PackSummary& summary, std::string& error)
+bool CollectPayload(const PackRequest& request, CSevenZipWriter& writer, PackSummary& summary, std::string& error)
 {
+    const fs::path& folder = request.payloadFolder;
     std::error_code code;
     if (!fs::is_directory(folder, code))
     {
@@ -88,36 +160,19 @@ bool CollectPayload(const fs::path& folder, std::uintmax_t maxBlockBytes, CSeven
     for (const fs::path& relative : folders)
         writer.AddFolder(relative.generic_u16string());
 
-    // The setup's own files (block key "") come first in the archive. A
-    // package's files fill blocks of up to `maxBlockBytes` each, so that
-    // unpacking can decode them side by side and reading one file never
-    // decodes more than its block.
-    struct OpenBlock
-    {
-        std::size_t index;
-        std::uintmax_t bytes;
-    };
-    std::map<std::u16string, OpenBlock> openBlocks{{u"", {0, 0}}};
-    std::size_t nextBlock = 1;
-    std::set<std::size_t> usedBlocks;
+    CBlockPlan plan(std::uintmax_t{request.blockMegabytes} << 20);
     for (const fs::path& relative : files)
     {
         const std::u16string name = relative.generic_u16string();
-        const std::u16string key = PayloadBlockKey(name);
         const std::uintmax_t size = fs::file_size(folder / relative, code);
-        auto block = openBlocks.find(key);
-        if (block == openBlocks.end())
-            block = openBlocks.emplace(key, OpenBlock{nextBlock++, 0}).first;
-        else if (!key.empty() && block->second.bytes > 0 && block->second.bytes + size > maxBlockBytes)
-            block->second = OpenBlock{nextBlock++, 0};
-        block->second.bytes += size;
-        usedBlocks.insert(block->second.index);
-        writer.AddFile(name, folder / relative, block->second.index);
+        writer.AddFile(name, folder / relative, plan.Place(BlockKeyOf(name, request.x86Filter), size));
         summary.payloadBytes += size;
     }
+    for (const std::size_t block : plan.X86Blocks())
+        writer.SetBlockFilter(block, BlockFilter::X86);
     summary.files = files.size();
     summary.folders = folders.size();
-    summary.blocks = usedBlocks.size();
+    summary.blocks = plan.UsedBlocks();
     return true;
 }
 
@@ -181,6 +236,17 @@ std::u16string PayloadBlockKey(const std::u16string& relativePath)
     return u"";
 }
 
+bool IsX86Program(const std::u16string& relativePath)
+{
+    static const std::u16string kExtensions[] = {u"exe", u"dll", u"sys", u"ocx", u"cpl", u"drv", u"scr", u"efi"};
+    const std::size_t dot = relativePath.rfind(u'.');
+    if (dot == std::u16string::npos || relativePath.find(u'/', dot) != std::u16string::npos)
+        return false;
+    const std::u16string extension = relativePath.substr(dot + 1);
+    return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                       [&](const std::u16string& known) { return EqualsIgnoreCase(extension, known); });
+}
+
 bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& error)
 {
     summary = PackSummary{};
@@ -203,12 +269,13 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
         return false;
     }
     CSevenZipWriter writer(request.compressionLevel);
-    if (!CollectPayload(request.payloadFolder, std::uintmax_t{request.blockMegabytes} << 20, writer, summary, error))
+    if (!CollectPayload(request, writer, summary, error))
         return false;
 
     fs::path temporary = request.output;
     temporary += ".partial";
     const bool written = WriteSetup(request, writer, temporary, error);
+    summary.x86Blocks = writer.X86Blocks();
     if (written)
     {
         fs::rename(temporary, request.output, code);

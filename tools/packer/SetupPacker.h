@@ -15,6 +15,11 @@ struct PackRequest
     // A package's files fill solid blocks of up to this size (a larger file
     // is a block of its own).
     unsigned blockMegabytes = 64;
+    // The programs (IsX86Program) of a package or of the common custom
+    // actions fill blocks apart from the folder's other files, and those
+    // blocks pass the x86 branch filter before LZMA where that makes them
+    // smaller.
+    bool x86Filter = true;
 };
 
 struct PackSummary
@@ -22,6 +27,7 @@ struct PackSummary
     std::size_t files = 0;
     std::size_t folders = 0;
     std::size_t blocks = 0;
+    std::size_t x86Blocks = 0; // blocks that pass the x86 filter
     std::uintmax_t payloadBytes = 0;
     std::uintmax_t outputBytes = 0;
 };
@@ -38,3 +44,7 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
 // licences, and the packages' Language/ and Graphic/ files) shares block 0.
 // Returns the key naming the block.
 std::u16string PayloadBlockKey(const std::u16string& relativePath);
+
+// True for a file whose name marks x86 or x64 machine code: a program, a
+// library, a driver, a control panel item, a screen saver, an EFI program.
+bool IsX86Program(const std::u16string& relativePath);

@@ -1,5 +1,7 @@
 #include "tools/packer/SevenZipWriter.h"
 
+#include "payload/X86Filter.h"
+
 extern "C" {
 #include "7zCrc.h"
 #include "LzmaEnc.h"
@@ -9,8 +11,11 @@ extern "C" {
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 
 namespace
 {
@@ -116,22 +121,69 @@ private:
     std::vector<std::uint8_t> m_bytes;
 };
 
+struct EncoderDeleter
+{
+    void operator()(CLzmaEncHandle encoder) const { LzmaEnc_Destroy(encoder, &kAllocator, &kAllocator); }
+};
+
+// The encoder's output: written to `out`, or only counted without one. More
+// than `limit` bytes stop the encoder before any of them is written.
 struct OutStream
 {
     ISeqOutStream vt;
     std::ostream* out = nullptr;
+    std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t written = 0;
+    bool overLimit = false;
 
     static size_t Write(ISeqOutStreamPtr p, const void* data, size_t size)
     {
         auto* self = const_cast<OutStream*>(reinterpret_cast<const OutStream*>(p));
-        self->out->write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-        if (!*self->out)
+        if (size > self->limit - self->written)
+        {
+            self->overLimit = true;
             return 0;
+        }
+        if (self->out)
+        {
+            self->out->write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
+            if (!*self->out)
+                return 0;
+        }
         self->written += size;
         return size;
     }
 };
+
+// The encoder's input, passed through the x86 filter on its way.
+struct X86FilteredInput
+{
+    ISeqInStream vt;
+    ISeqInStreamPtr source;
+    CX86Filter filter{CX86Filter::Direction::Encode};
+
+    explicit X86FilteredInput(ISeqInStreamPtr unfiltered) : source(unfiltered) { vt.Read = &Read; }
+
+    static SRes Read(ISeqInStreamPtr p, void* buffer, size_t* size)
+    {
+        auto* self = const_cast<X86FilteredInput*>(reinterpret_cast<const X86FilteredInput*>(p));
+        auto fill = [self](Byte* space, std::size_t room, std::size_t& got) {
+            got = room;
+            return ISeqInStream_Read(self->source, space, &got);
+        };
+        std::size_t produced = 0;
+        const SRes result = self->filter.Read(fill, static_cast<Byte*>(buffer), *size, produced);
+        *size = produced;
+        return result;
+    }
+};
+
+// Method ids of the coders this writer uses.
+const std::vector<std::uint8_t> kLzmaMethod = {0x03, 0x01, 0x01};
+const std::vector<std::uint8_t> kX86Method = {0x03, 0x03, 0x01, 0x03};
+
+// LZMA, and the filter over LZMA's output.
+std::size_t CoderCount(BlockFilter filter) { return filter == BlockFilter::X86 ? 2 : 1; }
 } // namespace
 
 void CSevenZipWriter::AddFolder(const std::u16string& name)
@@ -162,6 +214,8 @@ void CSevenZipWriter::AddFileBytes(const std::u16string& name, std::vector<std::
     item.block = block;
     m_items.push_back(std::move(item));
 }
+
+void CSevenZipWriter::SetBlockFilter(std::size_t block, BlockFilter filter) { m_filters[block] = filter; }
 
 // Feeds the files of one block to the encoder one after another, measuring
 // each file's size and CRC as it goes.
@@ -243,17 +297,44 @@ struct CSevenZipWriter::BlockReader
     }
 };
 
+// The x86 filter makes the calls within one program alike, but the same code
+// at two places in a block unlike, as its calls become absolute addresses: a
+// block of programs built from the same sources or libraries may well come
+// out larger with it. So a block of programs is first measured with the
+// filter, then written without it, a pass that stops as soon as it comes out
+// larger, and in that case written again with the filter. Large blocks of
+// related programs, where the filter tends to lose, take two passes; a single
+// program, where it tends to win, three.
 bool CSevenZipWriter::EncodeBlock(Block& block, std::ostream& out, std::string& error)
 {
-    CLzmaEncHandle encoder = LzmaEnc_Create(&kAllocator);
+    if (block.filter == BlockFilter::X86)
+    {
+        if (Encode(block, BlockFilter::X86, nullptr, kNoLimit, error) != Pass::Done)
+            return false;
+        const std::streampos start = out.tellp();
+        const Pass plain = Encode(block, BlockFilter::None, &out, block.packSize, error);
+        if (plain != Pass::OverLimit)
+            return plain == Pass::Done;
+        out.seekp(start);
+    }
+    return Encode(block, block.filter, &out, kNoLimit, error) == Pass::Done;
+}
+
+CSevenZipWriter::Pass CSevenZipWriter::Encode(Block& block, BlockFilter filter, std::ostream* out,
+                                              std::uint64_t limit, std::string& error)
+{
+    const std::unique_ptr<CLzmaEnc, EncoderDeleter> encoder(LzmaEnc_Create(&kAllocator));
     if (!encoder)
     {
         error = "out of memory";
-        return false;
+        return Pass::Failed;
     }
     std::uint64_t expectedSize = 0;
-    for (const Item* item : block.files)
+    for (Item* item : block.files)
+    {
         expectedSize += item->plannedSize;
+        item->size = 0;
+    }
 
     CLzmaEncProps props;
     LzmaEncProps_Init(&props);
@@ -261,35 +342,43 @@ bool CSevenZipWriter::EncodeBlock(Block& block, std::ostream& out, std::string& 
     props.reduceSize = expectedSize;
     props.numThreads = 2;
     SizeT propsSize = sizeof block.coderProps;
-    SRes result = LzmaEnc_SetProps(encoder, &props);
+    SRes result = LzmaEnc_SetProps(encoder.get(), &props);
     if (result == SZ_OK)
-        result = LzmaEnc_WriteProperties(encoder, block.coderProps, &propsSize);
+        result = LzmaEnc_WriteProperties(encoder.get(), block.coderProps, &propsSize);
 
     BlockReader reader;
     reader.vt.Read = &BlockReader::Read;
     reader.files = &block.files;
+    std::optional<X86FilteredInput> filtered;
+    if (filter == BlockFilter::X86)
+        filtered.emplace(&reader.vt);
+    const ISeqInStreamPtr input = filtered ? &filtered->vt : &reader.vt;
     OutStream writer;
     writer.vt.Write = &OutStream::Write;
-    writer.out = &out;
+    writer.out = out;
+    writer.limit = limit;
     if (result == SZ_OK)
-        result = LzmaEnc_Encode(encoder, &writer.vt, &reader.vt, nullptr, &kAllocator, &kAllocator);
-    LzmaEnc_Destroy(encoder, &kAllocator, &kAllocator);
+        result = LzmaEnc_Encode(encoder.get(), &writer.vt, input, nullptr, &kAllocator, &kAllocator);
+
     // Files that ended exactly at the encoder's last read are finished here.
     while (result == SZ_OK && reader.current < block.files.size())
         reader.FinishCurrent();
 
+    if (writer.overLimit)
+        return Pass::OverLimit;
     if (result != SZ_OK)
     {
         error = !reader.error.empty() ? reader.error
                 : result == SZ_ERROR_WRITE ? std::string("cannot write the output file")
                 : "compression failed (error " + std::to_string(result) + ")";
-        return false;
+        return Pass::Failed;
     }
+    block.filter = filter;
     block.packSize = writer.written;
     block.unpackSize = 0;
     for (const Item* item : block.files)
         block.unpackSize += item->size;
-    return true;
+    return Pass::Done;
 }
 
 std::vector<std::uint8_t> CSevenZipWriter::BuildHeader(const std::vector<Item*>& order,
@@ -315,15 +404,27 @@ std::vector<std::uint8_t> CSevenZipWriter::BuildHeader(const std::vector<Item*>&
         h.Byte(0); // not external
         for (const Block& block : blocks)
         {
-            h.Number(1);   // one coder
-            h.Byte(0x23);  // 3-byte method id, with properties
-            h.Bytes({0x03, 0x01, 0x01}); // LZMA
+            // Coder 0 is LZMA, which reads the packed stream. With the filter,
+            // coder 1 takes coder 0's output (bond: its input 1 from output 0)
+            // and its output is the block, as stock 7-Zip writes it.
+            h.Number(CoderCount(block.filter));
+            h.Byte(static_cast<std::uint8_t>(0x20 | kLzmaMethod.size())); // method id with properties
+            h.Bytes(kLzmaMethod);
             h.Number(sizeof block.coderProps);
             h.Bytes(std::vector<std::uint8_t>(std::begin(block.coderProps), std::end(block.coderProps)));
+            if (block.filter == BlockFilter::X86)
+            {
+                h.Byte(static_cast<std::uint8_t>(kX86Method.size())); // method id alone
+                h.Bytes(kX86Method);
+                h.Number(1); // bond: input of coder 1
+                h.Number(0); // from output of coder 0
+            }
         }
+        // Each coder's output size: a filter neither adds nor drops bytes.
         h.Byte(kCodersUnpackSize);
         for (const Block& block : blocks)
-            h.Number(block.unpackSize);
+            for (std::size_t coder = 0; coder < CoderCount(block.filter); ++coder)
+                h.Number(block.unpackSize);
         h.Byte(kEnd);
 
         h.Byte(kSubStreamsInfo);
@@ -408,12 +509,18 @@ bool CSevenZipWriter::Write(std::ostream& out, std::string& error)
     }
     std::vector<Block> blocks;
     for (auto& entry : byIndex)
+    {
+        const auto filter = m_filters.find(entry.first);
+        entry.second.filter = filter == m_filters.end() ? BlockFilter::None : filter->second;
         blocks.push_back(std::move(entry.second));
+    }
     for (Block& block : blocks)
     {
         if (!EncodeBlock(block, out, error))
             return false;
     }
+    m_x86Blocks = static_cast<std::size_t>(std::count_if(
+        blocks.begin(), blocks.end(), [](const Block& block) { return block.filter == BlockFilter::X86; }));
 
     // Folders first, then files in stream order (block by block), then the
     // files without bytes.
