@@ -230,7 +230,7 @@ def programs_payload(tmp_path):
 def test_programs_pass_the_x86_filter_and_unpack_byte_identical(tmp_path):
     payload = programs_payload(tmp_path)
     archives = {}
-    for kind, options in {"filtered": [], "plain": ["--no-exe-filter"]}.items():
+    for kind, options in {"filtered": ["--exe-filter"], "plain": []}.items():
         setup = tmp_path / f"Setup-{kind}.exe"
         packed = pack(INSTALLER, payload, setup, *options)
         assert packed.returncode == 0, packed.stdout + packed.stderr

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The packer's x86 filter measured: the sample's payload with one package of
 real 64-bit programs (the Wine prefix's system32 libraries and programs) and
-some text, packed with and without the filter (--no-exe-filter). Prints the
+some text, packed with and without the filter (--exe-filter). Prints the
 time to pack, the size of each setup file, the share the filter saves, and
 the time of /UNPACK of each (checked against the payload).
 
@@ -25,7 +25,7 @@ from conftest import PACKER, RAW_RUN, wine_env, windows  # noqa: E402
 from measure import timed  # noqa: E402
 from unpack import INSTALLER, SAMPLE_PAYLOAD, WORDS  # noqa: E402
 
-KINDS = {"with the filter": [], "without (--no-exe-filter)": ["--no-exe-filter"]}
+KINDS = {"with the filter (--exe-filter)": ["--exe-filter"], "without": []}
 
 
 def make_programs_package(folder, program_bytes, text_bytes):

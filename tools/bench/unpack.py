@@ -12,7 +12,7 @@ own system libraries and programs, generated text, incompressible bytes),
 built at run time.
 
     /usr/bin/python3 tools/bench/unpack.py [--files 2000] [--megabytes 100]
-        [--package-megabytes 1024] [--runs 3] [--peers 7z,nsis]
+        [--package-megabytes 1024] [--runs 3] [--peers 7z,nsis] [--block-megabytes N]
 
 --peers none measures the setup alone (its time and peak memory).
 
@@ -107,6 +107,7 @@ def main():
     parser.add_argument("--package-megabytes", type=int, default=0)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--peers", default="7z,nsis", help="7z, nsis, both (the default) or none")
+    parser.add_argument("--block-megabytes", type=int, default=0, help="the packer's block size (its default: 0)")
     options = parser.parse_args()
     for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
         if not needed.exists():
@@ -121,8 +122,9 @@ def main():
             make_large_package(payload, options.package_megabytes)
         payload_bytes = sum(p.stat().st_size for p in payload.rglob("*") if p.is_file())
         setup = scratch / "Setup.exe"
+        blocks = ["--block-megabytes", str(options.block_megabytes)] if options.block_megabytes else []
         subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                        "--output", str(setup)], env=env, check=True, stdin=subprocess.DEVNULL,
+                        "--output", str(setup), *blocks], env=env, check=True, stdin=subprocess.DEVNULL,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         peers = options.peers.split(",")
         archive = scratch / "stock.7z" if "7z" in peers else None

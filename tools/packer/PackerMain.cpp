@@ -1,7 +1,7 @@
 // packer: turns a payload folder into a setup file.
 //
 //   packer --program Installer.exe --payload <folder> --output Setup.exe [--level 0-9]
-//          [--block-megabytes N] [--no-exe-filter]
+//          [--block-megabytes N] [--exe-filter]
 #include "tools/packer/SetupPacker.h"
 
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace
 {
 constexpr const char* kUsage =
     "Usage: packer --program <Installer.exe> --payload <folder> --output <Setup.exe> [--level 0-9]\n"
-    "              [--block-megabytes N] [--no-exe-filter]\n"
+    "              [--block-megabytes N] [--exe-filter]\n"
     "\n"
     "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
@@ -20,10 +20,11 @@ constexpr const char* kUsage =
     "custom actions, are compressed as blocks of their own (of at most N MB each, 64 unless\n"
     "given; a larger file is a block by itself), so the setup reads its own files without\n"
     "unpacking packages and unpacks blocks side by side. A package's Language\\ and Graphic\\\n"
-    "files, which the wizard shows, stay with the setup's own files. In the packages and the\n"
-    "custom actions, programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) go into blocks of\n"
-    "their own that pass the x86 branch filter (BCJ) before LZMA, which makes x86 and x64\n"
-    "code smaller; --no-exe-filter leaves them with the other files, unfiltered.\n"
+    "files, which the wizard shows, stay with the setup's own files. With --exe-filter, the\n"
+    "programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages and the custom\n"
+    "actions go into blocks of their own, each passed through the x86 branch filter (BCJ)\n"
+    "before LZMA when that makes it smaller (it does for single programs, it tends not to\n"
+    "for many related libraries); packing then takes longer.\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
 // A whole decimal number from `lowest` to `highest`.
@@ -56,9 +57,9 @@ int wmain(int argc, wchar_t** argv)
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (option == L"--no-exe-filter")
+        if (option == L"--exe-filter")
         {
-            request.x86Filter = false;
+            request.x86Filter = true;
             continue;
         }
         if (i + 1 >= argc)

@@ -19,7 +19,7 @@ struct PackRequest
     // actions fill blocks apart from the folder's other files, and those
     // blocks pass the x86 branch filter before LZMA where that makes them
     // smaller.
-    bool x86Filter = true;
+    bool x86Filter = false;
 };
 
 struct PackSummary
