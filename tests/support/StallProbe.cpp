@@ -9,11 +9,9 @@
 // Prints "stall <unix seconds> <milliseconds>" for each answer slower than
 // STALL_REPORT_MS (default 20) when it began, then "probes <count> longest
 // <milliseconds>" and "exit <code>" of the program.
-#include "app/Platform.h"
+#include "tests/support/RawCommandLine.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cwchar>
 #include <vector>
 
 namespace
@@ -51,32 +49,14 @@ double UnixSeconds()
     return static_cast<double>(ticks - kUnixEpochTicks) / 1e7;
 }
 
-DWORD ReportThresholdMs()
-{
-    wchar_t value[16] = {};
-    if (::GetEnvironmentVariableW(L"STALL_REPORT_MS", value, 16) && value[0])
-        return static_cast<DWORD>(std::wcstoul(value, nullptr, 10));
-    return 20;
-}
 } // namespace
 
 int wmain()
 {
-    std::vector<wchar_t> commandLine(32768, L'\0');
-    if (!::GetEnvironmentVariableW(L"RAW_COMMAND_LINE", commandLine.data(), static_cast<DWORD>(commandLine.size())))
-    {
-        std::fputs("stall_probe: RAW_COMMAND_LINE is not set\n", stderr);
-        return 2;
-    }
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started))
-    {
-        std::fprintf(stderr, "stall_probe: cannot start (%lu)\n", ::GetLastError());
-        return 3;
-    }
-    const DWORD threshold = ReportThresholdMs();
+    if (const int failed = RawCommandLine::Start("stall_probe", started))
+        return failed;
+    const DWORD threshold = RawCommandLine::Number(L"STALL_REPORT_MS", 20);
     LARGE_INTEGER frequency{};
     ::QueryPerformanceFrequency(&frequency);
     unsigned long probes = 0;

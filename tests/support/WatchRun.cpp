@@ -20,7 +20,7 @@
 // Unattended robustness runs need this: a setup that ends with a message
 // box would otherwise wait for a click that never comes, and a setup that
 // shows its wizard is an outcome of its own, not a hang.
-#include "app/Platform.h"
+#include "tests/support/RawCommandLine.h"
 
 #include <tlhelp32.h>
 
@@ -126,31 +126,15 @@ void TerminateTree(const std::set<DWORD>& processes)
 
 int wmain()
 {
-    std::vector<wchar_t> commandLine(32768, L'\0');
-    if (!::GetEnvironmentVariableW(L"RAW_COMMAND_LINE", commandLine.data(), static_cast<DWORD>(commandLine.size())))
-    {
-        std::fputs("watch_run: RAW_COMMAND_LINE is not set\n", stderr);
-        return 2;
-    }
-    wchar_t waitSetting[32] = {};
-    DWORD waitLimit = 20000;
-    if (::GetEnvironmentVariableW(L"WATCH_WAIT_MS", waitSetting, 32))
-        waitLimit = static_cast<DWORD>(std::wcstoul(waitSetting, nullptr, 10));
+    const DWORD waitLimit = RawCommandLine::Number(L"WATCH_WAIT_MS", 20000);
 
     // The folder the program starts in (WATCH_DIRECTORY): relative paths in a
     // damaged command line then land in the test's own folder.
     wchar_t directory[MAX_PATH] = {};
     const bool directoryGiven = ::GetEnvironmentVariableW(L"WATCH_DIRECTORY", directory, MAX_PATH) > 0;
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          directoryGiven ? directory : nullptr, &startup, &started))
-    {
-        std::fprintf(stderr, "watch_run: cannot start (%lu)\n", ::GetLastError());
-        return 3;
-    }
+    if (const int failed = RawCommandLine::Start("watch_run", started, directoryGiven ? directory : nullptr))
+        return failed;
     // A command to send once, the way a click on a control of that window
     // would: robustness runs open the licence this way, so that a damaged
     // licence file is read.
