@@ -17,7 +17,7 @@ constexpr const char* kUsage =
     "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
     "Packages\\<name>\\... (one folder per package). Each package folder, and the common\n"
-    "custom actions, are compressed as blocks of their own (of at most N MB each, 64 unless\n"
+    "custom actions, are compressed as blocks of their own (of at most N MB each, 24 unless\n"
     "given; a larger file is a block by itself), so the setup reads its own files without\n"
     "unpacking packages and unpacks blocks side by side. A package's Language\\ and Graphic\\\n"
     "files, which the wizard shows, stay with the setup's own files. With --exe-filter, the\n"

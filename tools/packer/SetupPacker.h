@@ -14,7 +14,7 @@ struct PackRequest
     int compressionLevel = 5;
     // A package's files fill solid blocks of up to this size (a larger file
     // is a block of its own).
-    unsigned blockMegabytes = 64;
+    unsigned blockMegabytes = 24;
     // The programs (IsX86Program) of a package or of the common custom
     // actions fill blocks apart from the folder's other files, and those
     // blocks pass the x86 branch filter before LZMA where that makes them
