@@ -22,6 +22,9 @@ def test_an_interactive_install_then_repair_and_uninstall(clean):
     wizard = Wizard()
     try:
         page = wizard.page()
+        # The pointer rests where the click goes: a button the last test left
+        # it on (the close button) would otherwise lose its glow in between.
+        wizard.hover(page, *NEXT)
         licence = wizard.shot("install-1-licence", page)
         wizard.click(page, *NEXT)
         assert wizard.shot("install-1-licence", page).tobytes() == licence.tobytes(), \

@@ -274,9 +274,13 @@ class Wizard:
         return False
 
     @staticmethod
-    def click(rect, x, y):
+    def hover(rect, x, y):
         xdotool("mousemove", rect[0] + x, rect[1] + y)
         time.sleep(0.2)
+
+    @staticmethod
+    def click(rect, x, y):
+        Wizard.hover(rect, x, y)
         xdotool("click", "1")
         time.sleep(0.5)
 
