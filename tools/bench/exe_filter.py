@@ -21,9 +21,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import PACKER, RAW_RUN, wine_env, windows  # noqa: E402
-from measure import timed  # noqa: E402
-from unpack import INSTALLER, SAMPLE_PAYLOAD, WORDS  # noqa: E402
+from conftest import INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
+from measure import pack_setup, timed  # noqa: E402
+from unpack import SAMPLE_PAYLOAD, WORDS  # noqa: E402
 
 KINDS = {"with the filter (--exe-filter)": ["--exe-filter"], "without": []}
 
@@ -72,11 +72,7 @@ def main():
         sizes = {}
         for kind, pack_options in KINDS.items():
             setup = scratch / "Setup.exe"
-            start = time.monotonic()
-            subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                            "--output", str(setup), *pack_options], env=env, check=True, stdin=subprocess.DEVNULL,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            packed = time.monotonic() - start
+            packed = pack_setup(payload, setup, *pack_options)
             sizes[kind] = setup.stat().st_size
             out = scratch / "out"
             times = []

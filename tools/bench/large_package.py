@@ -18,7 +18,6 @@ README's Benchmarks section)."""
 import argparse
 import pathlib
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -26,9 +25,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
-from measure import timed  # noqa: E402
-from unpack import INSTALLER, SAMPLE_PAYLOAD, make_large_package  # noqa: E402
+from conftest import BUILD, INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
+from measure import pack_setup, timed  # noqa: E402
+from unpack import SAMPLE_PAYLOAD, make_large_package  # noqa: E402
 from wizard_driver import (CONNECT_MARKER, PRODUCTS, Wizard, installed, remove_everything,  # noqa: E402
                            stop)
 
@@ -103,11 +102,7 @@ def main():
         shutil.copytree(SAMPLE_PAYLOAD, payload)
         grow_program(payload, options.megabytes, scratch)
         setup = scratch / "Setup.exe"
-        began = time.monotonic()
-        subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                        "--output", str(setup)], env=wine_env(), check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        packed_seconds = time.monotonic() - began
+        packed_seconds = pack_setup(payload, setup)
         print(f"payload: the sample with {LARGE.name} grown to {(payload / LARGE).stat().st_size / 1048576:.0f} MiB; "
               f"Setup.exe {setup.stat().st_size / 1048576:.0f} MiB, packed in {packed_seconds:.0f} s")
 

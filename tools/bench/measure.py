@@ -1,9 +1,13 @@
 """What the benchmarks measure of a Windows process under Wine: its wall time
 and its peak memory, sampled from /proc while it runs."""
 import subprocess
+import sys
 import tempfile
 import time
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
+from conftest import INSTALLER, PACKER, run_windows  # noqa: E402
 
 
 def peak_kib(program_name):
@@ -35,3 +39,14 @@ def timed(command, env, watched):
         seconds = time.monotonic() - start
         out.seek(0)
         return seconds, peak, out.read().decode("utf-8", "replace")
+
+
+def pack_setup(payload, setup, *options):
+    """Packs the real setup program with `payload` into `setup`; the seconds
+    it took. Stops the benchmark when the packer fails."""
+    began = time.monotonic()
+    packed = run_windows(PACKER, "--program", INSTALLER, "--payload", payload, "--output", setup, *options,
+                         timeout=3600)
+    if packed.returncode != 0:
+        sys.exit(f"the packer failed: {packed.stdout}{packed.stderr}")
+    return time.monotonic() - began

@@ -20,12 +20,12 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, PACKER, wine_env  # noqa: E402
+from conftest import BUILD, INSTALLER, PACKER, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
-from measure import peak_kib  # noqa: E402
+from measure import pack_setup, peak_kib  # noqa: E402
 from wizard_driver import remove_everything, stop, visible_windows  # noqa: E402
 
-INSTALLER = BUILD / "app" / "Installer.exe"
+
 EMPTY = BUILD / "tests" / "empty_window.exe"
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 
@@ -64,9 +64,7 @@ def main():
         shutil.copytree(SAMPLE_PAYLOAD, payload)
         make_payload(payload / "Packages" / "Bulk", 500, options.megabytes)
         setup = temp / "BigSetup.exe"
-        subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                        "--output", str(setup), "--level", "1"], env=wine_env(), check=True,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pack_setup(payload, setup, "--level", "1")
         size_mb = setup.stat().st_size / 1024 / 1024
         floor, ours, peaks = [], [], []
         for _ in range(options.runs):

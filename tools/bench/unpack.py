@@ -31,11 +31,11 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
+from conftest import BUILD, INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
 from extract import make_payload  # noqa: E402
-from measure import timed  # noqa: E402
+from measure import pack_setup, timed  # noqa: E402
 
-INSTALLER = BUILD / "app" / "Installer.exe"
+
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 WORDS = ["setup", "package", "install", "cache", "folder", "version", "component", "registry", "feature",
          "<File Id=", "Source=", "KeyPath=\"yes\"/>", "error", "warning", "0x8007", "\n", "\n  "]
@@ -107,7 +107,7 @@ def main():
     parser.add_argument("--package-megabytes", type=int, default=0)
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--peers", default="7z,nsis", help="7z, nsis, both (the default) or none")
-    parser.add_argument("--block-megabytes", type=int, default=0, help="the packer's block size (its default: 0)")
+    parser.add_argument("--block-megabytes", type=int, default=0, help="the packer's block size in MB (0: the packer's default)")
     options = parser.parse_args()
     for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
         if not needed.exists():
@@ -123,9 +123,7 @@ def main():
         payload_bytes = sum(p.stat().st_size for p in payload.rglob("*") if p.is_file())
         setup = scratch / "Setup.exe"
         blocks = ["--block-megabytes", str(options.block_megabytes)] if options.block_megabytes else []
-        subprocess.run(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                        "--output", str(setup), *blocks], env=env, check=True, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        pack_setup(payload, setup, *blocks)
         peers = options.peers.split(",")
         archive = scratch / "stock.7z" if "7z" in peers else None
         if archive:
