@@ -1,7 +1,7 @@
 #include "app/EndOfWizard.h"
 
 #include "app/InstallerApp.h"
-#include "app/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 #include "config/CommandLineReader.h"
 #include "engine/InstallerError.h"
 

@@ -3,10 +3,10 @@
 // whether the run can go on.
 #include "app/InstallerApp.h"
 
-#include "app/AppMessages.h"
-#include "app/ExitCodes.h"
 #include "app/RunLogText.h"
-#include "app/TextEncoding.h"
+#include "base/AppMessages.h"
+#include "base/ExitCodes.h"
+#include "base/TextEncoding.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"

@@ -5,10 +5,10 @@
 // of the run on the pages.
 #include "app/InstallerApp.h"
 
-#include "app/AppMessages.h"
-#include "app/ExitCodes.h"
 #include "app/RunLogText.h"
-#include "app/TextEncoding.h"
+#include "base/AppMessages.h"
+#include "base/ExitCodes.h"
+#include "base/TextEncoding.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadResult.h"

@@ -1,7 +1,7 @@
 #include "app/InstallerApp.h"
 
-#include "app/AppMessages.h"
-#include "app/ExitCodes.h"
+#include "base/AppMessages.h"
+#include "base/ExitCodes.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "payload/EntryPath.h"
@@ -26,7 +26,6 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
         return;
     StartLog();
     Ui::SetInstance(instance);
-    Ui::SetApp(this);
     Wizard::SetNavigator(this);
     m_extractor = std::make_unique<CPayloadExtractor>();
     m_resources = std::make_unique<CResources>(m_extractor.get());
@@ -58,7 +57,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
         ::SetLayeredWindowAttributes(m_hwnd, 0, 255, LWA_ALPHA);
 
     m_engine = std::make_unique<CPackageEngine>(m_hwnd, true);
-    Ui::SetEngine(m_engine.get());
+    Wizard::SetEngine(m_engine.get());
     m_quitEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     m_actionsEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     DWORD threadId = 0;
@@ -87,7 +86,7 @@ CInstallerApp::~CInstallerApp()
     m_languages.reset();
     if (m_engine)
         m_engine->Stop();
-    Ui::SetEngine(nullptr);
+    Wizard::SetEngine(nullptr);
     m_engine.reset();
     Ui::SetConfiguration(nullptr);
     m_configuration.reset();
@@ -98,7 +97,6 @@ CInstallerApp::~CInstallerApp()
         ::DestroyWindow(m_hwnd);
     if (Wizard::Navigator() == this)
         Wizard::SetNavigator(nullptr);
-    Ui::SetApp(nullptr);
 }
 
 LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

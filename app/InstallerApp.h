@@ -5,9 +5,9 @@
 #pragma once
 
 #include "app/LanguageSelection.h"
-#include "app/ProgressListener.h"
 #include "app/SetupLog.h"
-#include "app/UniqueHandle.h"
+#include "base/ProgressListener.h"
+#include "base/UniqueHandle.h"
 #include "config/Configuration.h"
 #include "engine/PackageEngine.h"
 #include "payload/PayloadExtractor.h"
@@ -15,8 +15,8 @@
 #include "resources/Resources.h"
 #include "run/CacheQueue.h"
 #include "run/RunExecutor.h"
-#include "ui/Window.h"
 #include "ui/Wizard.h"
+#include "window/Window.h"
 
 #include <atomic>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "config/Configuration.h"
 #include "payload/PayloadExtractor.h"
 #include "resources/Resources.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <algorithm>
 

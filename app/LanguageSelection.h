@@ -4,7 +4,7 @@
 // the package texts with their own fallback chain.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <functional>
 #include <map>

@@ -1,9 +1,9 @@
 // The setup program's entry point: one instance at a time, the application
 // object, its start-up sequence and the one message loop.
-#include "app/ConsoleOutput.h"
-#include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
-#include "app/UniqueHandle.h"
+#include "base/ConsoleOutput.h"
+#include "base/ExitCodes.h"
+#include "base/UniqueHandle.h"
 #include "ui/InstallerPage.h"
 
 #include <commctrl.h>

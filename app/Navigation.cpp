@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/ExitCodes.h"
+#include "base/ExitCodes.h"
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "ui/AlertDialog.h"

@@ -1,7 +1,7 @@
 #include "app/RunLogText.h"
 
-#include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
+#include "base/ExitCodes.h"
 #include "engine/PackageEngine.h"
 #include "payload/PayloadResult.h"
 

@@ -1,6 +1,6 @@
 #include "app/SetupLog.h"
 
-#include "app/TextEncoding.h"
+#include "base/TextEncoding.h"
 #include "payload/ProtectedFolder.h"
 
 #include <cwchar>

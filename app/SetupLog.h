@@ -7,8 +7,8 @@
 // write.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 
 #include <mutex>
 #include <string>

@@ -5,7 +5,7 @@
 #include "app/InstallerApp.h"
 
 #include "app/RunLogText.h"
-#include "app/TextEncoding.h"
+#include "base/TextEncoding.h"
 #include "config/CommandLineReader.h"
 #include "engine/PackageEngine.h"
 #include "payload/EntryPath.h"

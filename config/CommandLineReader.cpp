@@ -1,6 +1,6 @@
 #include "config/CommandLineReader.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "config/IcfSyntax.h"
 
 

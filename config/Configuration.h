@@ -3,7 +3,7 @@
 // rules, autostart and teaser entries, and the values kept in the registry.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "config/IcfSyntax.h"
 #include "config/Package.h"
 

@@ -1,7 +1,7 @@
 // Applying the setup's command-line options to the configuration.
 #include "config/Configuration.h"
 
-#include "app/ExitCodes.h"
+#include "base/ExitCodes.h"
 #include "config/CommandLineReader.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // forms. Pure functions over text, shared by the reader and the writer.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 // rules, autostart and teaser entries.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,7 +3,7 @@
 // setup writes to.
 #include "config/Configuration.h"
 
-#include "app/RegistryKey.h"
+#include "base/RegistryKey.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "controls/BigButton.h"
 
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {

@@ -1,12 +1,12 @@
 #include "controls/ComboBox.h"
 
-#include "app/AppMessages.h"
-#include "controls/Canvas.h"
+#include "base/AppMessages.h"
 #include "controls/ControlClass.h"
 #include "controls/ListBox.h"
 #include "controls/ListColours.h"
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
+#include "window/Canvas.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 // that the shared skin images can be composed again for others.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "window/Window.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "controls/ControlClass.h"
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 namespace ControlClass
 {

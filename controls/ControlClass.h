@@ -3,7 +3,7 @@
 // colour until they draw themselves.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 namespace ControlClass
 {

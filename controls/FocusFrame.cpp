@@ -1,6 +1,6 @@
 #include "controls/FocusFrame.h"
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 
 namespace FocusFrame
 {

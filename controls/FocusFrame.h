@@ -3,7 +3,7 @@
 // keyboard focus.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 namespace FocusFrame
 {

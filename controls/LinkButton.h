@@ -3,8 +3,8 @@
 // its text. Clicks, the space bar and Enter send WM_COMMAND to the parent.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "window/Window.h"
 
 #include <string>
 

@@ -1,10 +1,10 @@
 #include "controls/ListBox.h"
 
-#include "app/AppMessages.h"
-#include "controls/Canvas.h"
+#include "base/AppMessages.h"
 #include "controls/ControlClass.h"
 #include "controls/ListGeometry.h"
 #include "controls/ScrollBar.h"
+#include "window/Canvas.h"
 
 #include <windowsx.h>
 

@@ -4,9 +4,9 @@
 // focus and tells its owner (the combo box) of every selection.
 #pragma once
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "controls/ListColours.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <deque>
 #include <memory>

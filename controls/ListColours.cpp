@@ -1,7 +1,7 @@
 #include "controls/ListColours.h"
 
 #include "config/Configuration.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 ListColours CurrentListColours()
 {

@@ -2,7 +2,7 @@
 // without one, the configuration's defaults.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 struct ListColours
 {

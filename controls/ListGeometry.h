@@ -2,7 +2,7 @@
 // scroll: plain arithmetic on heights, counts and indexes.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 namespace ListGeometry
 {

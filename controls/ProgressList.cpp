@@ -1,15 +1,15 @@
 #include "controls/ProgressList.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "config/Configuration.h"
 #include "controls/ControlClass.h"
 #include "controls/Progressbar.h"
 #include "controls/ProgressRules.h"
 #include "controls/ScrollBar.h"
-#include "controls/SkinDrawing.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
-#include "ui/ImageButton.h"
+#include "window/ImageButton.h"
+#include "window/SkinDrawing.h"
 
 #include <algorithm>
 #include <climits>

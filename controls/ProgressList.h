@@ -10,7 +10,7 @@
 
 #include "controls/ProgressListHost.h"
 #include "controls/ProgressRowLayout.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <memory>
 #include <string>

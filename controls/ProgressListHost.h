@@ -2,7 +2,7 @@
 // page implements it; tests replace it.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // whole rows is scrolling by whole bands.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 namespace ProgressRowLayout
 {

@@ -4,7 +4,7 @@
 // the owner repaints only then.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 class CSkinImage;
 

@@ -2,9 +2,9 @@
 
 #include "controls/ControlClass.h"
 #include "controls/FocusFrame.h"
-#include "controls/SkinDrawing.h"
 #include "controls/TextLimits.h"
 #include "resources/SkinImage.h"
+#include "window/SkinDrawing.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // owner hears its WM_COMMAND and selects it and deselects the others.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "window/Window.h"
 
 #include <map>
 #include <string>

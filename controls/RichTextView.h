@@ -4,7 +4,7 @@
 // on to the owner's next control instead of staying in the text.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #include "controls/ScrollBar.h"
 
-#include "controls/Canvas.h"
 #include "controls/ControlClass.h"
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
+#include "window/Canvas.h"
+#include "window/SkinDrawing.h"
 
 #include <windowsx.h>
 

@@ -6,9 +6,9 @@
 // posted to the notify window as WM_VSCROLL, as a system scroll bar does.
 #pragma once
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "controls/ScrollThumb.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 class CSkinImage;
 

@@ -1,8 +1,8 @@
 #include "controls/ScrollThumb.h"
 
-#include "controls/Canvas.h"
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
+#include "window/Canvas.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // middle and a bottom cap.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "app/Platform.h"
+#include "base/GdiHandles.h"
+#include "base/Platform.h"
 
 class CSkinImage;
 

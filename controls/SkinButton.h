@@ -4,7 +4,7 @@
 // kinds differ in their state numbers, which the derived classes give.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <map>
 #include <string>

@@ -4,7 +4,7 @@
 // the control repaints away when the focus leaves).
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // take the keyboard focus and then shows the dotted focus frame.
 #pragma once
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "controls/StaticControl.h"
 
 class CStaticText : public CStaticControl

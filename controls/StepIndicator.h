@@ -3,7 +3,7 @@
 // pages draw it into their own device context.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <string>
 

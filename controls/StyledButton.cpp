@@ -1,8 +1,8 @@
 #include "controls/StyledButton.h"
 
-#include "controls/SkinDrawing.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {

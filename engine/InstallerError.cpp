@@ -1,6 +1,6 @@
 #include "engine/InstallerError.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 
 #include <cwchar>
 #include <cwctype>

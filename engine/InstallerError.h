@@ -2,8 +2,8 @@
 // engine thread hands to the main window, and the text shown for it.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "engine/PackageEngine.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "engine/InstallerError.h"
 #include "payload/ProtectedFolder.h"
 

@@ -4,8 +4,8 @@
 // worker thread; results reach the main window as posted messages.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 #include "engine/ProgressMapper.h"
 
 #include <atomic>

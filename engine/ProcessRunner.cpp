@@ -2,8 +2,8 @@
 // the package's time-out, and optionally until a named window has gone.
 #include "engine/PackageEngine.h"
 
-#include "app/AppMessages.h"
-#include "app/TextEncoding.h"
+#include "base/AppMessages.h"
+#include "base/TextEncoding.h"
 
 #include <string>
 #include <vector>

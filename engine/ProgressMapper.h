@@ -5,7 +5,7 @@
 // execution phase starts. Pure: the caller posts what it is told to post.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 // with a look-ahead buffer of its own.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 extern "C" {
 #include "7zTypes.h"

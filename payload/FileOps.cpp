@@ -1,8 +1,8 @@
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include "payload/FileOps.h"
 
-#include "app/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 #include "payload/EntryPath.h"
 #include "payload/PayloadResult.h"
 

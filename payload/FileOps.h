@@ -1,7 +1,7 @@
 // Small file and folder operations with the result codes the payload uses.
 #pragma once
 
-#include "app/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "payload/PayloadExtractor.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadImage.h"

@@ -7,8 +7,8 @@
 // Folder arguments end in "\". Results are the codes of PayloadResult.h.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 
 #include <atomic>
 #include <cstdint>

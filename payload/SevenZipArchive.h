@@ -9,8 +9,8 @@
 // readers of different blocks do not wait for each other.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/UniqueHandle.h"
+#include "base/Platform.h"
+#include "base/UniqueHandle.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
 #include "payload/WorkingFolders.h"
 
-#include "app/AppMessages.h"
-#include "app/ConsoleOutput.h"
-#include "app/RegistryKey.h"
-#include "app/UniqueHandle.h"
+#include "base/AppMessages.h"
+#include "base/ConsoleOutput.h"
+#include "base/RegistryKey.h"
+#include "base/UniqueHandle.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadExtractor.h"

@@ -3,7 +3,7 @@
 // unpacked setup's files into the cache, and a usable temporary folder.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 #include "payload/ProtectedFolder.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // default GUI font by language, and the font descriptions windows share.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 

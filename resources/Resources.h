@@ -3,8 +3,8 @@
 // skin font. Used on the user-interface thread only.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "app/Platform.h"
+#include "base/GdiHandles.h"
+#include "base/Platform.h"
 #include "resources/SkinImage.h"
 #include "resources/TextTable.h"
 

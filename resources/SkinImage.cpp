@@ -1,6 +1,6 @@
 #include "resources/SkinImage.h"
 
-#include "app/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 #include "resources/PngDecoder.h"
 
 #include <cstring>

@@ -4,8 +4,8 @@
 // caller copies to the screen with a plain block transfer.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "app/Platform.h"
+#include "base/GdiHandles.h"
+#include "base/Platform.h"
 
 #include <cstddef>
 #include <cstdint>

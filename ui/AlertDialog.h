@@ -4,10 +4,8 @@
 // nested message loop and answers with the platform's button identifiers.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/DialogFrame.h"
-#include "ui/ModalLoop.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "ui/SkinnedPopup.h"
 
 #include <memory>
 #include <string>
@@ -15,11 +13,10 @@
 
 class CBigButton;
 class CSkinImage;
-class CStyledButton;
 
 constexpr wchar_t kAlertClassName[] = L"VAlertDlgClass";
 
-class CAlertDialog : public CWindow
+class CAlertDialog : public CSkinnedPopup
 {
 public:
     // The control identifier of the close button in the caption band.
@@ -36,25 +33,22 @@ public:
     // first; without them it is the first.
     int RunModal(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned kind);
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
     void CreateFonts();
-    void OnCreate();
-    void BuildBackground(int width, int height);
-    void Paint();
-    void OnCommand(WPARAM wParam);
+    void OnCreate() override;
+    void OnSize(int width, int height) override;
+    void PaintContent(HDC dc) override;
+    HFONT CaptionFont() const override { return m_titleFont.Get(); }
+    void OnClose() override {} // only the buttons end an alert
+    void OnCommand(WPARAM wParam) override;
+    void DestroyControls() override;
 
     unsigned m_kind = 0;
     std::wstring m_text;
-    std::wstring m_caption;
     int m_result = IDCANCEL;
-    CModalLoop m_loop;
-    CDialogFrame m_frame;
     RECT m_textRect{};
     CSkinImage* m_warningIcon = nullptr;
     CFont m_titleFont;
     CFont m_bodyFont;
     std::vector<std::unique_ptr<CBigButton>> m_buttons;
-    std::unique_ptr<CStyledButton> m_closeButton;
 };

@@ -2,7 +2,6 @@
 
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
-#include "controls/SkinDrawing.h"
 #include "controls/StepIndicator.h"
 #include "controls/StyledButton.h"
 #include "resources/Fonts.h"
@@ -10,6 +9,7 @@
 #include "resources/SkinImage.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinDrawing.h"
 
 #include <cstdio>
 

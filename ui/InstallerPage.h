@@ -4,8 +4,8 @@
 // turn their commands into the application's navigation operations.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "window/Window.h"
 
 #include <memory>
 #include <string>

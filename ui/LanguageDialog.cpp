@@ -1,12 +1,11 @@
 #include "ui/LanguageDialog.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h" // the list the combo box owns
 #include "controls/StaticText.h"
-#include "controls/StyledButton.h"
 #include "resources/Fonts.h"
 #include "resources/Resources.h"
 
@@ -16,7 +15,6 @@ namespace
 {
 constexpr int kTextLeft = 29;
 constexpr int kTextRight = 321;
-constexpr int kTextTop = 54;
 constexpr int kHeightBelowText = 160;
 constexpr LONG kBodyFontHeight = 15;
 
@@ -38,13 +36,11 @@ constexpr int kButtonSize = 50;
 constexpr int kButtonBottomGap = 2;
 constexpr int kOkRightGap = 72;
 constexpr int kCancelRightGap = 20;
-constexpr int kCloseButtonWidth = 52;
 
 constexpr long kOkIcon = 722;
 constexpr long kCancelIcon = 713;
 constexpr long kOkTooltip = 40512;
 constexpr long kCancelTooltip = 40504;
-constexpr long kCloseTooltip = 40502;
 } // namespace
 
 CLanguageDialog::CLanguageDialog(const CConfiguration& configuration, LANGID currentLanguage, bool useSystemFont)
@@ -53,12 +49,7 @@ CLanguageDialog::CLanguageDialog(const CConfiguration& configuration, LANGID cur
     CreateFonts();
 }
 
-CLanguageDialog::~CLanguageDialog()
-{
-    DestroyControls();
-    if (m_hwnd && ::IsWindow(m_hwnd))
-        ::DestroyWindow(m_hwnd);
-}
+CLanguageDialog::~CLanguageDialog() { DestroyControls(); }
 
 void CLanguageDialog::DestroyControls()
 {
@@ -66,7 +57,6 @@ void CLanguageDialog::DestroyControls()
     m_question.reset();
     m_okButton.reset();
     m_cancelButton.reset();
-    m_closeButton.reset();
 }
 
 void CLanguageDialog::CreateFonts()
@@ -77,27 +67,16 @@ void CLanguageDialog::CreateFonts()
 
 int CLanguageDialog::RunModal(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned)
 {
-    CDialogFrame::RegisterPopupClass(kLanguageDialogClassName);
     m_text = text;
-    m_caption = caption;
     m_result = kNotConfirmed;
-    m_frame.LookUpImages();
 
-    m_textRect = CDialogFrame::MeasureText(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
-    ::OffsetRect(&m_textRect, 0, kTextTop);
-    const int height = m_textRect.bottom + kHeightBelowText;
-    const POINT at = CDialogFrame::CentredOver(owner, CDialogFrame::kWidth, height);
-    ::CreateWindowExW(0, kLanguageDialogClassName, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y,
-                      CDialogFrame::kWidth, height, owner, nullptr, Ui::Instance(), this);
-    if (!m_hwnd)
+    m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
+    if (!CreatePopup(owner, kLanguageDialogClassName, caption, m_textRect.bottom + kHeightBelowText))
         return m_result;
     ApplyLayout();
     if (m_list)
         m_list->ApplyLayout();
-
-    m_loop.Run(m_hwnd, owner); // destroys the window, and the controls' windows with it
-    m_hwnd = nullptr;
-    DestroyControls();
+    RunLoop(owner);
     return m_result;
 }
 
@@ -110,16 +89,9 @@ int CLanguageDialog::GetSelection(std::wstring& text, LANGID& language) const
 
 void CLanguageDialog::OnCreate()
 {
-    ApplyLayout();
     RECT client{};
     ::GetClientRect(m_hwnd, &client);
-
-    m_closeButton = std::make_unique<CStyledButton>(this, AppCommand::LanguageCloseButton);
-    const RECT closeRect{client.right - kCloseButtonWidth, 0, client.right, 0};
-    m_closeButton->Create(this, closeRect, AppCommand::LanguageCloseButton, Ui::Instance(), L"");
-    m_closeButton->SetStyle(CStyledButton::DialogClose);
-    m_closeButton->Move(client.right - kCloseButtonWidth, 0);
-    m_closeButton->SetTooltipTextById(kCloseTooltip);
+    CreateCloseButton(AppCommand::LanguageCloseButton);
 
     // The question as a control of its own, in the font it was measured with
     // so that it fits the rectangle.
@@ -184,7 +156,7 @@ void CLanguageDialog::CreateButtons(const RECT& client)
         spec.button->Create(this, RECT{left, top, left + kButtonSize, top + kButtonSize}, spec.id, Ui::Instance(), L"");
         spec.button->SetIcon(spec.icon);
         // The faces' rounded corners show the plain button band beneath.
-        spec.button->SetParentBackground(m_frame.BottomBand(), false);
+        spec.button->SetParentBackground(Frame().BottomBand(), false);
         std::wstring tooltip;
         if (resources)
             resources->GetText(spec.tooltip, tooltip);
@@ -195,30 +167,12 @@ void CLanguageDialog::CreateButtons(const RECT& client)
 
 void CLanguageDialog::OnSize(int width, int height)
 {
-    m_frame.BuildBackground(m_hwnd, width, height);
+    CSkinnedPopup::OnSize(width, height);
     if (m_list)
         m_list->SetCompositionOffset(kListLeft, height - kListBackgroundAboveBottom);
 }
 
-void CLanguageDialog::Paint()
-{
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    m_frame.PaintBackground(dc, client);
-
-    const CConfiguration* configuration = Ui::Configuration();
-    ::SetBkMode(dc, TRANSPARENT);
-    {
-        CSelectObject font(dc, m_bodyFont.Get());
-        ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
-        RECT text = m_textRect;
-        ::DrawTextW(dc, m_text.c_str(), -1, &text, CDialogFrame::kTextFormat);
-    }
-    m_frame.PaintCaption(dc, m_bodyFont.Get(), m_caption);
-    ::EndPaint(m_hwnd, &paint);
-}
+void CLanguageDialog::PaintContent(HDC dc) { PaintMessage(dc, m_bodyFont.Get(), m_text, m_textRect); }
 
 void CLanguageDialog::TakeListSelection()
 {
@@ -247,49 +201,19 @@ void CLanguageDialog::OnCommand(WPARAM wParam)
     {
     case AppCommand::LanguageOkButton:
         m_result = kConfirmed;
-        m_loop.End();
+        EndModal();
         break;
     case AppCommand::LanguageCloseButton:
     case AppCommand::LanguageCancelButton:
-        m_loop.End();
+        EndModal();
         break;
     default:
         break;
     }
 }
 
-LRESULT CLanguageDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT CLanguageDialog::DialogCode(WPARAM wParam, LPARAM)
 {
-    switch (message)
-    {
-    case WM_CREATE:
-        OnCreate();
-        return 0;
-    case WM_SIZE:
-        if (wParam == SIZE_RESTORED)
-            OnSize(LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_PAINT:
-        Paint();
-        return 0;
-    case WM_CLOSE:
-        m_loop.End(); // Alt+F4: not confirmed
-        return 1;
-    case WM_NCHITTEST:
-        return CDialogFrame::HitTest(m_hwnd, lParam);
-    case WM_GETDLGCODE:
-        return wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0;
-    case WM_MOUSEMOVE:
-        return 0;
-    case WM_COMMAND:
-        OnCommand(wParam);
-        return 0;
-    case WM_DESTROY:
-        // Destroyed from outside (its owner went away): the loop must not
-        // wait for a button that no longer exists.
-        m_loop.End();
-        return 0;
-    default:
-        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
-    }
+    // Enter goes to the dialog's own handling, not to a default button.
+    return wParam == VK_RETURN ? DLGC_WANTALLKEYS : 0;
 }

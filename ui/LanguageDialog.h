@@ -4,10 +4,8 @@
 // confirmed a language with OK.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/DialogFrame.h"
-#include "ui/ModalLoop.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "ui/SkinnedPopup.h"
 
 #include <memory>
 #include <string>
@@ -16,11 +14,10 @@ class CBigButton;
 class CComboBox;
 class CConfiguration;
 class CStaticText;
-class CStyledButton;
 
 constexpr wchar_t kLanguageDialogClassName[] = L"VLangDlgClass";
 
-class CLanguageDialog : public CWindow
+class CLanguageDialog : public CSkinnedPopup
 {
 public:
     static constexpr int kQuestionId = 650;
@@ -46,32 +43,29 @@ public:
     // The list while the dialog is shown (tests look at it).
     CComboBox* List() const { return m_list.get(); }
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
     void CreateFonts();
-    void OnCreate();
+    void OnCreate() override;
     void CreateLanguageList(const RECT& client);
     void CreateButtons(const RECT& client);
-    void OnSize(int width, int height);
-    void Paint();
-    void OnCommand(WPARAM wParam);
+    void OnSize(int width, int height) override;
+    void PaintContent(HDC dc) override;
+    HFONT CaptionFont() const override { return m_bodyFont.Get(); }
+    void OnClose() override { EndModal(); } // Alt+F4: not confirmed
+    void OnCommand(WPARAM wParam) override;
+    LRESULT DialogCode(WPARAM wParam, LPARAM lParam) override;
     void TakeListSelection();
-    void DestroyControls();
+    void DestroyControls() override;
 
     const CConfiguration& m_configuration;
     LANGID m_currentLanguage;
     bool m_useSystemFont;
     std::wstring m_text;
-    std::wstring m_caption;
     int m_result = kNotConfirmed;
     std::wstring m_selectedText;
     LANGID m_selectedLanguage = 0;
     RECT m_textRect{};
-    CDialogFrame m_frame;
-    CModalLoop m_loop;
     CFont m_bodyFont;
-    std::unique_ptr<CStyledButton> m_closeButton;
     std::unique_ptr<CBigButton> m_okButton;
     std::unique_ptr<CBigButton> m_cancelButton;
     std::unique_ptr<CStaticText> m_question;

@@ -4,20 +4,17 @@
 // one each time its link is used.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "ui/DialogFrame.h"
-#include "ui/ModalLoop.h"
-#include "ui/Window.h"
+#include "base/GdiHandles.h"
+#include "ui/SkinnedPopup.h"
 
 #include <memory>
 #include <string>
 
 class CRichTextView;
-class CStyledButton;
 
 constexpr wchar_t kLicenceDialogClassName[] = L"VLicenceDlgClass";
 
-class CLicenceDialog : public CWindow
+class CLicenceDialog : public CSkinnedPopup
 {
 public:
     static constexpr int kCloseButtonId = 642;
@@ -41,21 +38,18 @@ public:
     // The caption's font.
     HFONT TitleFont() const { return m_titleFont.Get(); }
 
-    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
-
 private:
-    void OnCreate();
-    void Paint();
-    LRESULT DialogCode(const MSG* asked) const;
+    void OnCreate() override;
+    HFONT CaptionFont() const override { return m_titleFont.Get(); }
+    void OnClose() override { EndModal(); } // Alt+F4
+    void OnCommand(WPARAM wParam) override;
+    LRESULT DialogCode(WPARAM wParam, LPARAM lParam) override;
+    void DestroyControls() override;
 
     std::wstring m_file;
     bool m_richText = false;
-    std::wstring m_caption;
     int m_result = IDCANCEL;
-    CModalLoop m_loop;
-    CDialogFrame m_frame;
     CFont m_titleFont;
     CFont m_bodyFont;
-    std::unique_ptr<CStyledButton> m_closeButton;
     std::unique_ptr<CRichTextView> m_textView;
 };

@@ -5,7 +5,6 @@
 #include "controls/BigButton.h"
 #include "controls/LinkButton.h"
 #include "controls/RadioButton.h"
-#include "controls/SkinDrawing.h"
 #include "controls/StaticBitmap.h"
 #include "controls/StaticText.h"
 #include "engine/PackageEngine.h"
@@ -13,6 +12,7 @@
 #include "resources/SkinImage.h"
 #include "ui/LicenceDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinDrawing.h"
 
 #include <algorithm>
 
@@ -277,7 +277,7 @@ void LicencePage::Decline()
 
 void LicencePage::Proceed()
 {
-    CPackageEngine* engine = Ui::Engine();
+    CPackageEngine* engine = Wizard::Engine();
     CConfiguration* configuration = Ui::Configuration();
     if (engine && configuration)
     {

@@ -3,10 +3,10 @@
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/ProgressList.h"
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 // cancelled.
 #pragma once
 
-#include "app/ProgressListener.h"
+#include "base/ProgressListener.h"
 #include "controls/ProgressListHost.h"
 #include "ui/InstallerPage.h"
 

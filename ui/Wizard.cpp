@@ -7,6 +7,7 @@ struct WizardState
     IWizard* navigator = nullptr;
     int runMode = 0;
     CStepIndicator* steps = nullptr;
+    CPackageEngine* engine = nullptr;
     HWND minimisedPage = nullptr;
 };
 
@@ -25,6 +26,8 @@ int RunMode() { return State().runMode; }
 void SetRunMode(int mode) { State().runMode = mode; }
 CStepIndicator* Steps() { return State().steps; }
 void SetSteps(CStepIndicator* steps) { State().steps = steps; }
+CPackageEngine* Engine() { return State().engine; }
+void SetEngine(CPackageEngine* engine) { State().engine = engine; }
 HWND MinimisedPage() { return State().minimisedPage; }
 void SetMinimisedPage(HWND page) { State().minimisedPage = page; }
 } // namespace Wizard

@@ -2,11 +2,12 @@
 // navigation, and the few process-wide values every page reads.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 
 class CPackage;
+class CPackageEngine;
 class CStepIndicator;
 
 // The application's navigation operations, as the pages call them.
@@ -57,6 +58,10 @@ void SetRunMode(int mode);
 // The step indicator the pages draw in their title band; may be null.
 CStepIndicator* Steps();
 void SetSteps(CStepIndicator* steps);
+// The package engine whose rules the pages ask (the licence page: is a
+// newer version already installed); may be null.
+CPackageEngine* Engine();
+void SetEngine(CPackageEngine* engine);
 // The page hidden by its minimise button, shown again when the application
 // is activated; null when none is minimised.
 HWND MinimisedPage();

@@ -3,7 +3,7 @@
 //   ConnectSetup.exe [/window=<ms>] [/fail]
 // The marker goes to %ProgramData%\Varda\Connect\installed.txt. Exit code 0,
 // or 1 with /fail.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <shlobj.h>
 

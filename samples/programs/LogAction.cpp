@@ -4,7 +4,7 @@
 // With %VARDA_ACTION_DELAY_MS% set it then waits that long, so that a run
 // can be watched (or cancelled) between its steps.
 // Copied under several names (PreInstall.exe, PostInstall.exe, ...).
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cwchar>
 #include <string>

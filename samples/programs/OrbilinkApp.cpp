@@ -1,7 +1,7 @@
 // The sample product's main program: one window of class "Orbilink". Asked
 // by the autorun launcher (message 0x0401), it shows itself.
 //   Orbilink.exe [/welcome] [/exit-after=<ms>]
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -3,11 +3,11 @@
 // the payload in it exactly as the setup program does. Runs are driven
 // through StartRun, silently, with plain pages where the end of the wizard
 // matters.
-#include "app/AppMessages.h"
 #include "app/EndOfWizard.h"
-#include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
-#include "app/RegistryKey.h"
+#include "base/AppMessages.h"
+#include "base/ExitCodes.h"
+#include "base/RegistryKey.h"
 #include "config/CommandLineReader.h"
 #include "tests/app/RunLoop.h"
 #include "tests/support/TestFiles.h"

@@ -1,7 +1,7 @@
 // The wizard's navigation over a list of plain pages, on the sample setup's
 // real skin and texts.
-#include "app/ExitCodes.h"
 #include "app/InstallerApp.h"
+#include "base/ExitCodes.h"
 #include "controls/StepIndicator.h"
 #include "tests/app/RunLoop.h"
 #include "ui/InstallerPage.h"

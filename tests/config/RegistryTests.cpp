@@ -1,6 +1,6 @@
 #include "tests/config/ConfigFixtures.h"
 
-#include "app/RegistryKey.h"
+#include "base/RegistryKey.h"
 
 #include <gtest/gtest.h>
 

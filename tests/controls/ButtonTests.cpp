@@ -1,8 +1,8 @@
 #include "controls/BigButton.h"
 #include "controls/StyledButton.h"
 
-#include "controls/SkinDrawing.h"
 #include "tests/controls/TestSkin.h"
+#include "window/SkinDrawing.h"
 
 #include <gtest/gtest.h>
 

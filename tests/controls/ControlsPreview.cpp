@@ -11,13 +11,13 @@
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h"
 #include "controls/ProgressList.h"
-#include "controls/SkinDrawing.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
 #include "resources/Fonts.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
-#include "ui/Window.h"
+#include "window/SkinDrawing.h"
+#include "window/Window.h"
 
 #include <shellapi.h>
 

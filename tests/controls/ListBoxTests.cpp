@@ -1,6 +1,6 @@
 #include "controls/ListBox.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "controls/ListGeometry.h"
 #include "controls/ScrollBar.h"
 #include "tests/config/ConfigFixtures.h"

@@ -3,7 +3,7 @@
 // sent or posted.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "controls/ProgressList.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "controls/Progressbar.h"
 #include "controls/ProgressRowLayout.h"
 #include "controls/ProgressRules.h"

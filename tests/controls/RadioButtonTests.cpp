@@ -1,9 +1,9 @@
 #include "controls/RadioButton.h"
 
 #include "controls/FocusFrame.h"
-#include "controls/SkinDrawing.h"
 #include "tests/controls/MessageRecorder.h"
 #include "tests/controls/TestSkin.h"
+#include "window/SkinDrawing.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "resources/Resources.h"
 #include "tests/resources/PngFixtures.h"
 #include "tests/support/TestFiles.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <gtest/gtest.h>
 

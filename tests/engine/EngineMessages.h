@@ -1,7 +1,7 @@
 // Collects what the package engine posts to its main window.
 #pragma once
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "engine/InstallerError.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 #include "engine/InstallerError.h"
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 
 #include <gtest/gtest.h>
 

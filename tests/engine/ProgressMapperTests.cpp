@@ -1,6 +1,6 @@
 #include "engine/ProgressMapper.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 
 #include <gtest/gtest.h>
 

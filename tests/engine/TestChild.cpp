@@ -3,7 +3,7 @@
 //   test_child exit <code>                  ends at once with exit code <code>
 //   test_child window <title> <ms>          shows a window titled <title> for <ms>
 //   test_child spawn-window <title> <ms>    starts "window <title> <ms>" and ends at once
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <shellapi.h>
 

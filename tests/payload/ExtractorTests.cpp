@@ -1,6 +1,6 @@
 #include "payload/PayloadExtractor.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadResult.h"
 #include "tests/support/TestFiles.h"

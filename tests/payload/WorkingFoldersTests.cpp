@@ -1,7 +1,7 @@
 #include "payload/WorkingFolders.h"
 
-#include "app/AppMessages.h"
-#include "app/RegistryKey.h"
+#include "base/AppMessages.h"
+#include "base/RegistryKey.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
 #include "tests/support/TestFiles.h"

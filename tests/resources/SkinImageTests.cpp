@@ -1,7 +1,7 @@
 #include "resources/PngDecoder.h"
 #include "resources/SkinImage.h"
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "tests/resources/PngFixtures.h"
 
 #include <gtest/gtest.h>

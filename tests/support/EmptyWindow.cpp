@@ -1,6 +1,6 @@
 // The floor of the start-up benchmark: a Win32 program that opens one plain
 // window titled "Empty window" and waits until it is closed.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // hold_mutex: owns a named mutex for a while, the way a running setup program
 // holds its own. Arguments: mutex name, a file written once the mutex is
 // held, and how many seconds to hold it.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -4,7 +4,7 @@
 // one), and the numbers they read from other variables.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <cwchar>

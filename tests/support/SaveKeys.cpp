@@ -4,7 +4,7 @@
 // after every case: saving is done by the registry itself in one step, a
 // small part of the time an export through reg.exe takes for the machine's
 // software key.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdio>
 #include <cwchar>

@@ -2,7 +2,7 @@
 // setup files built in-process, and a window that collects posted messages.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <cstdint>
 #include <string>

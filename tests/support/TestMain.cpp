@@ -1,6 +1,6 @@
 // Entry point of every Windows test program: never a dialog, so the programs
 // run unattended under Wine; the exit code says whether all tests passed.
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 

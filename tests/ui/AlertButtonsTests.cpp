@@ -1,6 +1,6 @@
 #include "ui/AlertButtons.h"
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/LanguageDialog.h"
 
-#include "app/AppMessages.h"
+#include "base/AppMessages.h"
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h"
 #include "tests/config/ConfigFixtures.h"

@@ -374,7 +374,7 @@ TEST_F(LicencePageTest, NextStartsTheInstallUnlessTheMainPackageIsBlocked)
         engine.installed.clear();
         if (c.blocked)
             engine.installed[L"{OLD}"] = L"1.0";
-        Ui::SetEngine(c.withRules ? &engine : nullptr);
+        Wizard::SetEngine(c.withRules ? &engine : nullptr);
         Ui::SetConfiguration(c.withRules ? &read.config : nullptr);
         int alerts = 0;
         size_t buttons = 0;
@@ -389,7 +389,7 @@ TEST_F(LicencePageTest, NextStartsTheInstallUnlessTheMainPackageIsBlocked)
         Command(page, c.id, c.code);
         page.SetUnattended(false);
         ModalDriver::Stop();
-        Ui::SetEngine(nullptr);
+        Wizard::SetEngine(nullptr);
         Ui::SetConfiguration(nullptr);
         EXPECT_EQ(wizard.Calls(), c.calls);
         EXPECT_EQ(alerts, c.alert ? 1 : 0);
@@ -564,6 +564,25 @@ TEST(LicenceDialog, DrawsInTheFaceThePagesUse)
         EXPECT_EQ(title.lfHeight, 17);
     }
     ProcessFonts() = saved;
+}
+
+TEST(LicenceDialog, TakesItsWindowAlongWhenItGoesUnshown)
+{
+    // Made for the page but never run: the object's end must not leave a
+    // popup behind over the disabled-looking page, nor reach the gone object.
+    CTestOwner owner;
+    HWND shown = nullptr;
+    {
+        CLicenceDialog dialog;
+        dialog.SetFile(L"missing.rtf", true);
+        ASSERT_TRUE(dialog.Create(owner.Handle(), L"Licence"));
+        shown = dialog.Handle();
+        EXPECT_TRUE(::IsWindowVisible(shown));
+        EXPECT_NE(::GetDlgItem(shown, CLicenceDialog::kCloseButtonId), nullptr);
+        EXPECT_NE(::GetDlgItem(shown, CLicenceDialog::kTextViewId), nullptr);
+    }
+    EXPECT_FALSE(::IsWindow(shown));
+    EXPECT_TRUE(::IsWindowEnabled(owner.Handle()));
 }
 
 TEST_F(LicencePageTest, PaintsTheLogoAboveTheButtons)

@@ -4,7 +4,7 @@
 // faulty dialog fails the test instead of hanging it.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // a borderless window and composes <folder>\overlay.png (with alpha) over it
 // at (20, 20) and (60, 20), then stays <ms> milliseconds.
 //   skin_preview <folder> <ms>
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "resources/SkinImage.h"
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <shellapi.h>
 

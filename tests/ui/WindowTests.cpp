@@ -1,5 +1,5 @@
-#include "ui/ImageButton.h"
-#include "ui/Window.h"
+#include "window/ImageButton.h"
+#include "window/Window.h"
 
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"

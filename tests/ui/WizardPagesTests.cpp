@@ -6,9 +6,9 @@
 #include "ui/ProgressPage.h"
 
 #include "controls/BigButton.h"
-#include "controls/SkinDrawing.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinDrawing.h"
 
 #include "tests/controls/TestSkin.h"
 #include "tests/ui/ModalDriver.h"

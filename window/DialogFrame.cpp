@@ -1,9 +1,9 @@
-#include "ui/DialogFrame.h"
+#include "window/DialogFrame.h"
 
 #include "config/Configuration.h"
-#include "controls/SkinDrawing.h"
 #include "resources/SkinImage.h"
-#include "ui/Window.h"
+#include "window/SkinDrawing.h"
+#include "window/Window.h"
 
 namespace
 {

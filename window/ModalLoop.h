@@ -5,7 +5,7 @@
 // outer loop.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 class CModalLoop
 {

@@ -1,8 +1,8 @@
-#include "controls/SkinDrawing.h"
+#include "window/SkinDrawing.h"
 
-#include "controls/Canvas.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
+#include "window/Canvas.h"
 
 #include <cstdlib>
 

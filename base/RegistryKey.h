@@ -1,7 +1,7 @@
 // A move-only owner of an open registry key.
 #pragma once
 
-#include "Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "controls/Canvas.h"
+#include "window/Canvas.h"
 
 #include <algorithm>
 

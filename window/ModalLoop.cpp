@@ -1,6 +1,6 @@
-#include "ui/ModalLoop.h"
+#include "window/ModalLoop.h"
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 namespace
 {

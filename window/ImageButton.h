@@ -3,7 +3,7 @@
 // the skin face of its current state.
 #pragma once
 
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <map>
 

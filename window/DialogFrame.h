@@ -4,7 +4,7 @@
 // and the caption in the dark band, which also drags the window.
 #pragma once
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 
 #include <string>
 

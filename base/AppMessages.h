@@ -6,7 +6,7 @@
 // user actions to their owners as WM_COMMAND notifications with these ids.
 #pragma once
 
-#include "Platform.h"
+#include "base/Platform.h"
 
 namespace AppMessage
 {

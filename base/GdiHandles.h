@@ -2,7 +2,7 @@
 // selects an object into a context for one scope.
 #pragma once
 
-#include "Platform.h"
+#include "base/Platform.h"
 
 #include <utility>
 

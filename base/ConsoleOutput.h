@@ -4,8 +4,8 @@
 // window, else one of its own, given up again at the end.
 #pragma once
 
-#include "app/Platform.h"
-#include "app/TextEncoding.h"
+#include "base/Platform.h"
+#include "base/TextEncoding.h"
 
 #include <string>
 

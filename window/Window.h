@@ -4,27 +4,21 @@
 // unbound after WM_DESTROY. Also the process-wide state windows read.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 
-class CInstallerApp;
 class CResources;
 class CConfiguration;
-class CPackageEngine;
 
 // Process-wide objects and flags every window reaches. The application sets
 // them while it constructs itself.
 namespace Ui
 {
-CInstallerApp* App();
-void SetApp(CInstallerApp* app);
 CResources* Resources();
 void SetResources(CResources* resources);
 CConfiguration* Configuration();
 void SetConfiguration(CConfiguration* configuration);
-CPackageEngine* Engine();
-void SetEngine(CPackageEngine* engine);
 HINSTANCE Instance();
 void SetInstance(HINSTANCE instance);
 // Arabic and Hebrew lay windows out right to left.

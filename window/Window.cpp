@@ -1,4 +1,4 @@
-#include "ui/Window.h"
+#include "window/Window.h"
 
 #include <commctrl.h>
 
@@ -9,10 +9,8 @@ namespace
 {
 struct UiState
 {
-    CInstallerApp* app = nullptr;
     CResources* resources = nullptr;
     CConfiguration* configuration = nullptr;
-    CPackageEngine* engine = nullptr;
     HINSTANCE instance = nullptr;
     bool rightToLeft = false;
 };
@@ -33,14 +31,10 @@ std::list<CWindow*>& Bindings()
 
 namespace Ui
 {
-CInstallerApp* App() { return State().app; }
-void SetApp(CInstallerApp* app) { State().app = app; }
 CResources* Resources() { return State().resources; }
 void SetResources(CResources* resources) { State().resources = resources; }
 CConfiguration* Configuration() { return State().configuration; }
 void SetConfiguration(CConfiguration* configuration) { State().configuration = configuration; }
-CPackageEngine* Engine() { return State().engine; }
-void SetEngine(CPackageEngine* engine) { State().engine = engine; }
 HINSTANCE Instance() { return State().instance ? State().instance : ::GetModuleHandleW(nullptr); }
 void SetInstance(HINSTANCE instance) { State().instance = instance; }
 bool RightToLeft() { return State().rightToLeft; }

@@ -2,7 +2,7 @@
 // one (a silent run, or before the page exists).
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "ui/ImageButton.h"
+#include "window/ImageButton.h"
 
-#include "app/GdiHandles.h"
+#include "base/GdiHandles.h"
 #include "resources/Resources.h"
 
 namespace

@@ -1,7 +1,7 @@
 // UTF-16 text as UTF-8 bytes, for files, pipes and logs.
 #pragma once
 
-#include "app/Platform.h"
+#include "base/Platform.h"
 
 #include <string>
 

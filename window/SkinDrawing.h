@@ -2,8 +2,8 @@
 // background when one was made, otherwise the image's own colours.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "app/Platform.h"
+#include "base/GdiHandles.h"
+#include "base/Platform.h"
 
 class CResources;
 class CSkinImage;

@@ -3,7 +3,7 @@
 // owner knows which one its handles use and never mixes them up.
 #pragma once
 
-#include "Platform.h"
+#include "base/Platform.h"
 
 #include <utility>
 

@@ -3,8 +3,8 @@
 // copy it to the screen in a single transfer, so nothing flickers.
 #pragma once
 
-#include "app/GdiHandles.h"
-#include "app/Platform.h"
+#include "base/GdiHandles.h"
+#include "base/Platform.h"
 
 class CCanvas
 {

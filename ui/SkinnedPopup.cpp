@@ -1,0 +1,130 @@
+#include "ui/SkinnedPopup.h"
+
+#include "config/Configuration.h"
+#include "controls/StyledButton.h"
+
+namespace
+{
+constexpr int kCloseButtonWidth = 52;
+constexpr long kCloseTooltip = 40502;
+} // namespace
+
+CSkinnedPopup::CSkinnedPopup() = default;
+
+CSkinnedPopup::~CSkinnedPopup()
+{
+    m_closeButton.reset();
+    if (m_hwnd && ::IsWindow(m_hwnd))
+    {
+        // The popup's own part of this object is already gone: the messages
+        // of the destruction go to the default procedure.
+        CWindow::Unbind(m_hwnd);
+        ::DestroyWindow(m_hwnd);
+    }
+}
+
+RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, int right)
+{
+    RECT rect = CDialogFrame::MeasureText(font, text, left, right);
+    ::OffsetRect(&rect, 0, kMessageTop);
+    return rect;
+}
+
+void CSkinnedPopup::PaintMessage(HDC dc, HFONT font, const std::wstring& text, const RECT& rect)
+{
+    const CConfiguration* configuration = Ui::Configuration();
+    ::SetBkMode(dc, TRANSPARENT);
+    CSelectObject selected(dc, font);
+    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    RECT bounds = rect;
+    ::DrawTextW(dc, text.c_str(), -1, &bounds, CDialogFrame::kTextFormat);
+}
+
+bool CSkinnedPopup::CreatePopup(HWND owner, const wchar_t* className, const std::wstring& caption, int height)
+{
+    CDialogFrame::RegisterPopupClass(className);
+    m_frame.LookUpImages();
+    m_caption = caption;
+    const POINT at = CDialogFrame::CentredOver(owner, CDialogFrame::kWidth, height);
+    ::CreateWindowExW(0, className, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth,
+                      height, owner, nullptr, Ui::Instance(), this);
+    return m_hwnd && ::IsWindow(m_hwnd);
+}
+
+void CSkinnedPopup::RunLoop(HWND owner)
+{
+    if (!m_hwnd || !::IsWindow(m_hwnd))
+        return;
+    m_loop.Run(m_hwnd, owner); // destroys the window, and the controls' windows with it
+    m_hwnd = nullptr;
+    m_closeButton.reset();
+    DestroyControls();
+}
+
+void CSkinnedPopup::CreateCloseButton(int id)
+{
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    m_closeButton = std::make_unique<CStyledButton>(this, id);
+    m_closeButton->Create(this, RECT{client.right - kCloseButtonWidth, 0, client.right, 0}, id, Ui::Instance(), L"");
+    m_closeButton->SetStyle(CStyledButton::DialogClose);
+    m_closeButton->Move(client.right - kCloseButtonWidth, 0);
+    m_closeButton->SetTooltipTextById(kCloseTooltip);
+}
+
+void CSkinnedPopup::OnSize(int width, int height) { m_frame.BuildBackground(m_hwnd, width, height); }
+
+LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
+{
+    return ::DefWindowProcW(m_hwnd, WM_GETDLGCODE, wParam, lParam);
+}
+
+void CSkinnedPopup::Paint()
+{
+    PAINTSTRUCT paint;
+    const HDC dc = ::BeginPaint(m_hwnd, &paint);
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    m_frame.PaintBackground(dc, client);
+    PaintContent(dc);
+    m_frame.PaintCaption(dc, CaptionFont(), m_caption);
+    ::EndPaint(m_hwnd, &paint);
+}
+
+LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message)
+    {
+    case WM_CREATE:
+        ApplyLayout();
+        OnCreate();
+        return 0;
+    case WM_SIZE:
+        if (wParam == SIZE_RESTORED)
+            OnSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_CLOSE:
+        OnClose();
+        return 1;
+    case WM_NCHITTEST:
+        return CDialogFrame::HitTest(m_hwnd, lParam);
+    case WM_GETDLGCODE:
+        return DialogCode(wParam, lParam);
+    case WM_COMMAND:
+        OnCommand(wParam);
+        return 0;
+    case WM_DRAWITEM:
+    case WM_MOUSEMOVE:
+        return 0; // the controls draw themselves and follow the mouse
+    case WM_DESTROY:
+        // Destroyed from outside (its owner went away): the loop must not
+        // wait for an answer that can no longer come.
+        m_loop.End();
+        return 0;
+    default:
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+}
