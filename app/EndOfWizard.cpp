@@ -137,7 +137,21 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
         format = kDownloadRestart;
     ShowAlert(FormatWithArgument(format, title), MB_OK);
 
-    Log(L"Restarting from the downloaded setup " + downloadedSetup);
-    ::ShellExecuteW(nullptr, L"open", downloadedSetup.c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL);
+    Log(L"Restarting from the downloaded setup " + downloadedSetup + L" " + parameters);
+    // The new setup must not find this one still running; this one stays
+    // (without a window) to hand the new one's exit code to its caller.
+    if (m_releaseInstance)
+        m_releaseInstance();
+    SHELLEXECUTEINFOW start{};
+    start.cbSize = sizeof start;
+    start.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    start.lpVerb = L"open";
+    start.lpFile = downloadedSetup.c_str();
+    start.lpParameters = parameters.c_str();
+    start.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExW(&start) && start.hProcess)
+        m_successor.Reset(start.hProcess);
+    else
+        Log(L"The downloaded setup cannot be started (error " + std::to_wstring(::GetLastError()) + L")");
     CloseWizard();
 }

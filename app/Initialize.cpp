@@ -325,6 +325,21 @@ int CInstallerApp::Initialize()
 {
     if (!PrepareRun())
         return 0;
+    StartWebUpdate();
+    if (m_silent && m_webUpdate && m_webUpdate->Running())
+    {
+        // Nobody reads a first page: the run would start at once and the
+        // update come too late.
+        Log(L"The run waits for the web update");
+        m_wizardWaitsForWebUpdate = true;
+        return 0;
+    }
+    BeginWizard();
+    return 0;
+}
+
+void CInstallerApp::BeginWizard()
+{
     BuildPages(m_runMode);
     if (m_pages.empty())
     {
@@ -332,7 +347,7 @@ int CInstallerApp::Initialize()
         if (m_exitCode == ExitCode::Success)
             m_exitCode = ExitCode::NothingToDo;
         CloseWizard();
-        return 0;
+        return;
     }
     // The first page is made and painted at once; the others follow from the
     // message loop, before any input is read.
@@ -342,12 +357,12 @@ int CInstallerApp::Initialize()
         ::UpdateWindow(page->Handle());
     if (StartsRunByItself())
     {
-        // A forced repair installs again at once; the update page set has no
-        // page to start from.
-        CreateRemainingPages();
-        if (m_configuration->IsForceRepair())
-            m_runMode = RunMode::Install;
-        StartRun(RunMode::Install);
+        if (m_webUpdate && m_webUpdate->Running())
+        {
+            Log(L"The run waits for the web update");
+            m_runWaitsForWebUpdate = true;
+        }
+        else
+            StartRunByItself();
     }
-    return 0;
 }

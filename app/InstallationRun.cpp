@@ -81,6 +81,7 @@ void CInstallerApp::StartRun(int mode)
     // The run starts from the whole package list, whatever an earlier run
     // of this wizard left out.
     m_configuration->RestorePackages();
+    m_runStarted = true;
     LogPackageActions();
     RunOperation operation = RunOperation::Install;
     if (mode == RunMode::ForcedRepair)

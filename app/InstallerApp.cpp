@@ -198,9 +198,15 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     {
         // The sender hands over a copy of the path made with new[].
         std::unique_ptr<wchar_t[]> path(reinterpret_cast<wchar_t*>(wParam));
-        RestartAfterDownload(path ? path.get() : L"");
+        OnDownloadedSetup(path ? path.get() : L"");
         return 0;
     }
+    case AppMessage::WebUpdateDone:
+        OnWebUpdateDone();
+        return 0;
+    case AppMessage::WebUpdateNote:
+        LogWebUpdateReport();
+        return 0;
     case AppInternal::ActionsDone:
         m_executor.OnActionsDone();
         return 0;

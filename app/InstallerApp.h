@@ -16,6 +16,7 @@
 #include "run/CacheQueue.h"
 #include "run/RunExecutor.h"
 #include "ui/Wizard.h"
+#include "update/WebUpdate.h"
 #include "window/Window.h"
 
 #include <atomic>
@@ -113,6 +114,11 @@ public:
     // The autostart programs, registered to start once at the next log-on.
     void RegisterAutostartForNextLogon();
     void RestartAfterDownload(const std::wstring& downloadedSetup);
+    // Called just before the downloaded setup starts, so that it does not
+    // find this one still holding the single-instance lock.
+    void SetInstanceRelease(std::function<void()> release) { m_releaseInstance = std::move(release); }
+    // The downloaded setup this one restarted into, or an empty handle.
+    CUniqueHandle TakeSuccessor() { return std::move(m_successor); }
 
     // Test seams: what answers the alerts in place of the dialog, and what
     // happens in place of restarting Windows.
@@ -177,6 +183,15 @@ private:
     void LogCommandLine();
     void LogDetection();
     void LogPackageActions();
+    // The web update: started with the first page, answered by
+    // RestartAfterDownload or WebUpdateDone.
+    void StartWebUpdate();
+    void LogWebUpdateReport();
+    void OnWebUpdateDone();
+    void OnDownloadedSetup(const std::wstring& path);
+    void StartRunByItself();
+    // The pages, from the first on (after the start-up checks).
+    void BeginWizard();
     int ChooseRunModeFromOptions() const;
     void ReadSilentMode();
     bool ChooseInstallLanguage();
@@ -262,6 +277,12 @@ private:
     bool m_runSucceeded = false; // a run ended without failing or being cancelled
     std::function<int(const std::wstring&, UINT)> m_alertResponder;
     std::function<void()> m_restartWindows;
+    std::unique_ptr<CWebUpdate> m_webUpdate;
+    bool m_wizardWaitsForWebUpdate = false; // a silent run starts after the check
+    bool m_runWaitsForWebUpdate = false;    // a run that starts by itself waits for the check
+    bool m_runStarted = false;
+    std::function<void()> m_releaseInstance;
+    CUniqueHandle m_successor;
 };
 
 // The name of the single-instance mutex, shared with the autorun launcher.

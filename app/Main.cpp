@@ -85,6 +85,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
 
+    app->SetInstanceRelease([&mutex] {
+        ::ReleaseMutex(mutex.Get());
+        mutex.Reset();
+    });
     app->Initialize();
 
     MSG message;
@@ -105,6 +109,16 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
         ::DispatchMessageW(&message);
     }
     exitCode = got == 0 ? static_cast<int>(message.wParam) : app->ExitCode();
+    // Restarted from a downloaded setup: its exit code is the run's.
+    if (const CUniqueHandle successor = app->TakeSuccessor())
+    {
+        app->Log(L"Waiting for the downloaded setup to end");
+        ::WaitForSingleObject(successor.Get(), INFINITE);
+        DWORD successorCode = 0;
+        if (::GetExitCodeProcess(successor.Get(), &successorCode))
+            exitCode = static_cast<int>(successorCode);
+        app->Log(L"The downloaded setup ended with " + std::to_wstring(exitCode));
+    }
     app->FinishLog(exitCode);
     app.reset();
     return exitCode;

@@ -45,6 +45,10 @@ constexpr UINT PackageCopyFailed = 1430;
 
 // wParam: heap copy (new[]) of the downloaded file's path, freed by the receiver.
 constexpr UINT RestartAfterDownload = 1530;
+// The web update ended without a newer setup; its report says why.
+constexpr UINT WebUpdateDone = 1531;
+// The web update has a line for the setup's log.
+constexpr UINT WebUpdateNote = 1532;
 
 // The drop-down list lost the focus and hid itself (sent to its combo box).
 constexpr UINT ListFocusLost = 1124;

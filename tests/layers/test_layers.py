@@ -9,7 +9,7 @@ from pathlib import Path
 import pytest
 
 # The setup program's folders, from the ground up.
-LAYERS = ["base", "payload", "config", "engine", "run", "resources", "window", "controls", "ui", "app"]
+LAYERS = ["base", "payload", "config", "engine", "update", "run", "resources", "window", "controls", "ui", "app"]
 # Folders of their own: each includes nothing from another folder.
 SEPARATE = ["launcher"]
 # Folders outside the programs, free to include what they test or build.

@@ -1,0 +1,102 @@
+// The web update as the application sees it: started with the first page on
+// a thread of its own, its report written to the setup's log, and its answer
+// taken only while no run has started. A run that starts by itself (a silent
+// run) waits for the answer, which the time-out bounds.
+#include "app/InstallerApp.h"
+
+#include "config/Package.h"
+
+#include <shlobj.h>
+
+namespace
+{
+std::wstring LocalApplicationData()
+{
+    wchar_t* folder = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
+        path = folder;
+    ::CoTaskMemFree(folder);
+    return path;
+}
+
+std::wstring RunningProgram()
+{
+    std::wstring path(32768, L'\0');
+    const DWORD length = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+} // namespace
+
+void CInstallerApp::StartWebUpdate()
+{
+    if (!m_configuration || !m_configuration->IsWebUpdateConfigured())
+        return;
+    const WebUpdateSettings& settings = m_configuration->WebUpdate();
+    WebUpdateRequest request;
+    request.server = settings.server;
+    request.fileName = settings.fileName;
+    request.timeoutSeconds = settings.timeout;
+    request.ownPath = RunningProgram();
+    if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
+    {
+        request.ownVersion = main->version;
+        request.ownUpgradeCode = main->upgradeCode;
+    }
+    request.downloadFolder = LocalApplicationData();
+    request.notifyWindow = m_hwnd;
+    m_webUpdate = std::make_unique<CWebUpdate>();
+    if (!m_webUpdate->Start(request))
+        LogWebUpdateReport();
+}
+
+void CInstallerApp::LogWebUpdateReport()
+{
+    if (!m_webUpdate)
+        return;
+    for (const std::wstring& line : m_webUpdate->TakeReport())
+        Log(line);
+}
+
+void CInstallerApp::StartRunByItself()
+{
+    // A forced repair installs again at once; the update page set has no
+    // page to start from.
+    CreateRemainingPages();
+    if (m_configuration->IsForceRepair())
+        m_runMode = RunMode::Install;
+    StartRun(RunMode::Install);
+}
+
+void CInstallerApp::OnWebUpdateDone()
+{
+    LogWebUpdateReport();
+    if (m_wizardWaitsForWebUpdate)
+    {
+        m_wizardWaitsForWebUpdate = false;
+        BeginWizard();
+    }
+    else if (m_runWaitsForWebUpdate)
+    {
+        m_runWaitsForWebUpdate = false;
+        StartRunByItself();
+    }
+}
+
+void CInstallerApp::OnDownloadedSetup(const std::wstring& path)
+{
+    LogWebUpdateReport();
+    if (path.empty())
+        return;
+    if (m_runStarted || m_executor.IsRunning() || IsCancelling())
+    {
+        // Restarting now would leave a run half done.
+        Log(L"Web update: not used, a run has started; " + path + L" is deleted");
+        ::DeleteFileW(path.c_str());
+        return;
+    }
+    m_wizardWaitsForWebUpdate = false;
+    m_runWaitsForWebUpdate = false;
+    RestartAfterDownload(path);
+}

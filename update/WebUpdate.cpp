@@ -1,0 +1,321 @@
+#include "update/WebUpdate.h"
+
+#include "base/AppMessages.h"
+#include "config/VersionNumber.h"
+#include "payload/ProtectedFolder.h"
+#include "update/HttpGet.h"
+#include "update/SetupIdentity.h"
+#include "update/SetupTrust.h"
+#include "update/UpdateAddress.h"
+
+#include <sddl.h>
+
+#include <cwctype>
+
+struct CWebUpdate::Shared
+{
+    WebUpdateRequest request;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> running{false};
+    std::mutex lock;
+    std::vector<std::wstring> report;
+
+    void Report(const std::wstring& line)
+    {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            report.push_back(L"Web update: " + line);
+        }
+        ::PostMessageW(request.notifyWindow, AppMessage::WebUpdateNote, 0, 0);
+    }
+    std::wstring Check();
+    bool Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
+                  const SignerIdentity& own);
+    bool Newer(const std::wstring& file);
+};
+
+namespace
+{
+std::wstring ThisAccountSid()
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return std::wstring();
+    CUniqueHandle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> buffer(size ? size : 1);
+    if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
+        return std::wstring();
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        return std::wstring();
+    std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
+bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::towlower(a[i]) != std::towlower(b[i]))
+            return false;
+    return true;
+}
+
+std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds)
+{
+    switch (outcome.result)
+    {
+    case HttpResult::Unreachable: return L"the server cannot be reached (error " + std::to_wstring(outcome.detail) + L")";
+    case HttpResult::TimedOut: return L"no answer within " + std::to_wstring(timeoutSeconds) + L" seconds";
+    case HttpResult::Status: return L"the server answered " + std::to_wstring(outcome.detail);
+    case HttpResult::TooLarge: return L"larger than " + std::to_wstring(CWebUpdate::kMaxSetupBytes) + L" bytes";
+    case HttpResult::Broken: return L"the download broke off after " + std::to_wstring(outcome.bytes) + L" bytes";
+    case HttpResult::Refused: return L"the file cannot be written";
+    case HttpResult::Cancelled: return L"cancelled";
+    case HttpResult::Done: break;
+    }
+    return L"done";
+}
+
+DWORD WINAPI CheckThread(LPVOID parameter)
+{
+    // The thread keeps the shared state alive, whatever the object does.
+    std::unique_ptr<std::shared_ptr<CWebUpdate::Shared>> owned(
+        static_cast<std::shared_ptr<CWebUpdate::Shared>*>(parameter));
+    CWebUpdate::Shared& shared = **owned;
+    const std::wstring found = shared.Check();
+    const HWND window = shared.request.notifyWindow;
+    bool handedOver = false;
+    if (!found.empty() && !shared.cancel)
+    {
+        auto* copy = new wchar_t[found.size() + 1];
+        found.copy(copy, found.size());
+        copy[found.size()] = L'\0';
+        handedOver = ::PostMessageW(window, AppMessage::RestartAfterDownload, reinterpret_cast<WPARAM>(copy), 0) != 0;
+        if (!handedOver)
+            delete[] copy;
+    }
+    if (!handedOver)
+    {
+        if (!found.empty())
+            ::DeleteFileW(found.c_str());
+        ::PostMessageW(window, AppMessage::WebUpdateDone, 0, 0);
+    }
+    shared.running = false;
+    return 0;
+}
+} // namespace
+
+std::wstring PrepareDownloadFolder(const std::wstring& base)
+{
+    const std::wstring sid = ThisAccountSid();
+    if (base.empty() || sid.empty())
+        return std::wstring();
+    // This account, the administrators and the system; nothing inherited
+    // from a folder others may change.
+    const std::wstring descriptor =
+        L"O:" + sid + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + sid + L")";
+    std::wstring folder = base;
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    folder += L"Setup updates";
+    if (ProtectedFolder::Ensure(folder, descriptor.c_str()) != ProtectedFolder::Result::Ready)
+        return std::wstring();
+    return folder + L"\\";
+}
+
+std::wstring CWebUpdate::Shared::Check()
+{
+    UpdateAddress address;
+    if (!MakeUpdateAddress(request.server, request.fileName, address))
+    {
+        Report(L"\"" + request.server + L"\" and \"" + request.fileName + L"\" do not name a setup program on a server");
+        return std::wstring();
+    }
+    const unsigned timeoutSeconds =
+        request.timeoutSeconds > 0 ? static_cast<unsigned>(request.timeoutSeconds) : kDefaultTimeoutSeconds;
+    Report(L"asking " + address.Text() + L" (time-out " + std::to_wstring(timeoutSeconds) + L" seconds)");
+
+    const SignerIdentity own = VerifySigner(request.ownPath);
+    if (own.state == SignerIdentity::State::Untrusted)
+    {
+        Report(L"this setup's own signature does not verify (" + std::to_wstring(own.error) +
+               L"), so no download can be trusted");
+        return std::wstring();
+    }
+    const std::wstring folder = PrepareDownloadFolder(request.downloadFolder);
+    if (folder.empty())
+    {
+        Report(L"no private folder for the download under " + request.downloadFolder);
+        return std::wstring();
+    }
+    const std::wstring partial = folder + address.localName + L".part";
+    const std::wstring file = folder + address.localName;
+    ::DeleteFileW(partial.c_str());
+
+    CSha256 hash;
+    HttpOutcome outcome;
+    {
+        CUniqueFile out(::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        if (!out || !hash.Ready())
+        {
+            Report(L"the download cannot be written to " + partial);
+            return std::wstring();
+        }
+        outcome = HttpGet(address, timeoutSeconds * 1000, kMaxSetupBytes,
+                          [&](const std::uint8_t* data, std::size_t size) {
+                              hash.Add(data, size);
+                              DWORD written = 0;
+                              return ::WriteFile(out.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
+                                     written == size;
+                          },
+                          cancel);
+    }
+    if (outcome.result != HttpResult::Done)
+    {
+        ::DeleteFileW(partial.c_str());
+        Report(L"no update: " + HttpFailure(outcome, timeoutSeconds));
+        return std::wstring();
+    }
+    const Sha256Digest digest = hash.Finish();
+    if (!Verified(address, partial, digest, own))
+    {
+        ::DeleteFileW(partial.c_str());
+        return std::wstring();
+    }
+    if (!::MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
+    {
+        ::DeleteFileW(partial.c_str());
+        Report(L"no update: the download cannot be named " + file);
+        return std::wstring();
+    }
+    if (!Newer(file))
+    {
+        ::DeleteFileW(file.c_str());
+        return std::wstring();
+    }
+    return file;
+}
+
+bool CWebUpdate::Shared::Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
+                                  const SignerIdentity& own)
+{
+    if (own.state == SignerIdentity::State::Trusted)
+    {
+        const SignerIdentity downloaded = VerifySigner(file);
+        if (!SameSigner(own, downloaded))
+        {
+            Report(L"refused and deleted: not signed by this setup's signer " + own.subject + L" (" + own.thumbprint +
+                   L"); its signature: " +
+                   (downloaded.state == SignerIdentity::State::Unsigned ? std::wstring(L"none")
+                                                                        : downloaded.subject + L" (" +
+                                                                              std::to_wstring(downloaded.error) + L")"));
+            return false;
+        }
+        Report(L"signed by this setup's signer " + own.subject);
+        return true;
+    }
+    // An unsigned setup trusts a digest published beside the file.
+    UpdateAddress digestAddress = address;
+    digestAddress.path += L".sha256";
+    std::string text;
+    const HttpOutcome outcome = HttpGet(digestAddress, 30 * 1000, kMaxDigestBytes,
+                                        [&](const std::uint8_t* data, std::size_t size) {
+                                            text.append(reinterpret_cast<const char*>(data), size);
+                                            return true;
+                                        },
+                                        cancel);
+    Sha256Digest published{};
+    if (outcome.result != HttpResult::Done)
+    {
+        Report(L"refused and deleted: no SHA-256 digest beside it (" + HttpFailure(outcome, 30) + L")");
+        return false;
+    }
+    if (!ParseSha256Text(text, published))
+    {
+        Report(L"refused and deleted: " + digestAddress.Text() + L" is not a SHA-256 digest");
+        return false;
+    }
+    if (published != digest)
+    {
+        Report(L"refused and deleted: its SHA-256 digest " + Sha256Hex(digest) + L" is not the published " +
+               Sha256Hex(published));
+        return false;
+    }
+    Report(L"SHA-256 digest matches the published one");
+    return true;
+}
+
+bool CWebUpdate::Shared::Newer(const std::wstring& file)
+{
+    SetupIdentity identity;
+    if (!ReadSetupIdentity(file, identity))
+    {
+        Report(L"no update: the downloaded file is not a setup with a main package version");
+        return false;
+    }
+    if (!request.ownUpgradeCode.empty() && !identity.upgradeCode.empty() &&
+        !SameTextIgnoringCase(request.ownUpgradeCode, identity.upgradeCode))
+    {
+        Report(L"no update: the downloaded setup installs another product (" + identity.upgradeCode + L")");
+        return false;
+    }
+    if (CompareVersionNumbers(request.ownVersion, identity.version) <= 0)
+    {
+        Report(L"no update: the setup on the server is version " + identity.version + L", this one is " +
+               request.ownVersion);
+        return false;
+    }
+    Report(L"version " + identity.version + L" (this one is " + request.ownVersion + L") downloaded and verified: " +
+           file);
+    return true;
+}
+
+CWebUpdate::~CWebUpdate()
+{
+    if (!m_shared)
+        return;
+    m_shared->cancel = true;
+    // A wait for the server ends by its time-out at the latest; the setup
+    // does not wait that long on its way out. The thread keeps what it uses.
+    if (m_thread)
+        ::WaitForSingleObject(m_thread.Get(), 2000);
+}
+
+bool CWebUpdate::Start(const WebUpdateRequest& request)
+{
+    if (Running())
+        return false;
+    m_shared = std::make_shared<Shared>();
+    m_shared->request = request;
+    m_shared->running = true;
+    auto* parameter = new std::shared_ptr<Shared>(m_shared);
+    DWORD id = 0;
+    m_thread.Reset(::CreateThread(nullptr, 0, &CheckThread, parameter, 0, &id));
+    if (!m_thread)
+    {
+        delete parameter;
+        m_shared->running = false;
+        m_shared->Report(L"no thread can be started for it");
+        return false;
+    }
+    return true;
+}
+
+bool CWebUpdate::Running() const { return m_shared && m_shared->running; }
+
+std::vector<std::wstring> CWebUpdate::TakeReport()
+{
+    std::vector<std::wstring> lines;
+    if (m_shared)
+    {
+        std::lock_guard<std::mutex> guard(m_shared->lock);
+        lines.swap(m_shared->report);
+    }
+    return lines;
+}
