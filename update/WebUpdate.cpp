@@ -147,28 +147,31 @@ std::wstring CWebUpdate::Shared::Check()
                L"), so no download can be trusted");
         return std::wstring();
     }
-    const std::wstring folder = PrepareDownloadFolder(request.downloadFolder);
-    if (folder.empty())
-    {
-        Report(L"no private folder for the download under " + request.downloadFolder);
-        return std::wstring();
-    }
-    const std::wstring partial = folder + address.localName + L".part";
-    const std::wstring file = folder + address.localName;
-    ::DeleteFileW(partial.c_str());
-
+    // The folder and the file are made when the first bytes arrive: a run
+    // without a server writes nothing.
+    std::wstring folder;
+    std::wstring partial;
+    bool unwritable = false;
     CSha256 hash;
     HttpOutcome outcome;
     {
-        CUniqueFile out(::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                      nullptr));
-        if (!out || !hash.Ready())
-        {
-            Report(L"the download cannot be written to " + partial);
-            return std::wstring();
-        }
+        CUniqueFile out;
         outcome = HttpGet(address, timeoutSeconds * 1000, kMaxSetupBytes,
                           [&](const std::uint8_t* data, std::size_t size) {
+                              if (!out)
+                              {
+                                  folder = PrepareDownloadFolder(request.downloadFolder);
+                                  partial = folder.empty() ? std::wstring() : folder + address.localName + L".part";
+                                  if (!partial.empty())
+                                  {
+                                      ::DeleteFileW(partial.c_str());
+                                      out.Reset(::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                                              FILE_ATTRIBUTE_NORMAL, nullptr));
+                                  }
+                                  unwritable = !out || !hash.Ready();
+                                  if (unwritable)
+                                      return false;
+                              }
                               hash.Add(data, size);
                               DWORD written = 0;
                               return ::WriteFile(out.Get(), data, static_cast<DWORD>(size), &written, nullptr) &&
@@ -176,12 +179,17 @@ std::wstring CWebUpdate::Shared::Check()
                           },
                           cancel);
     }
+    if (outcome.result == HttpResult::Done && partial.empty())
+        outcome.result = HttpResult::Broken; // an empty answer is no setup
     if (outcome.result != HttpResult::Done)
     {
-        ::DeleteFileW(partial.c_str());
-        Report(L"no update: " + HttpFailure(outcome, timeoutSeconds));
+        if (!partial.empty())
+            ::DeleteFileW(partial.c_str());
+        Report(unwritable ? L"no update: no private folder for the download under " + request.downloadFolder
+                          : L"no update: " + HttpFailure(outcome, timeoutSeconds));
         return std::wstring();
     }
+    const std::wstring file = folder + address.localName;
     const Sha256Digest digest = hash.Finish();
     if (!Verified(address, partial, digest, own))
     {
