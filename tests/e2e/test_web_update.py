@@ -14,7 +14,8 @@ import pytest
 
 from conftest import run_setup, sample_icf, variant
 from test_setup_log import temp_folder
-from wizard_driver import DRIVE_C, PRODUCTS, SETUP, build_newer_main_msi, installed_versions
+from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
+                           build_newer_main_msi, installed_versions)
 
 PORT = 18231
 DOWNLOADS = DRIVE_C / "users" / "root" / "AppData" / "Local" / "Setup updates"
@@ -125,6 +126,32 @@ def test_a_newer_setup_is_downloaded_checked_and_installs_in_place_of_the_old(cl
     assert "The downloaded setup ended with 0" in texts(old)
     assert not web_update_lines(new)
     assert any('DISABLE' in text and 'WEBUPDATE' in text for text in texts(new))
+
+
+def test_the_wizard_says_it_restarts_and_the_newer_wizard_installs(clean, tmp_path, server, logs):
+    newer = newer_setup(tmp_path)
+    server.publish(newer.read_bytes())
+    wizard = Wizard()
+    try:
+        wizard.page()
+        alert = wizard.wait_for(ALERT_WIDTH)
+        wizard.shot("web-update-1-restart", alert)
+        wizard.answer(alert, ALERT_ONLY)
+        # The old wizard goes; the newer one's licence page comes.
+        wizard.gone(PAGE[0], seconds=5)
+        page = wizard.page()
+        wizard.shot("web-update-2-newer-licence", page)
+        wizard.click(page, *ACCEPT)
+        wizard.click(page, *NEXT)
+        # The old setup waited for the newer one and ends with its code.
+        assert wizard.exit_code() == 0
+    finally:
+        wizard.close()
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "3.0.0"
+    old, new = logs()
+    assert not web_update_lines(new), "the newer setup does not look for an update again"
+    assert any(text.startswith("Restarting from the downloaded setup") and text.endswith('/DISABLE="WEBUPDATE"')
+               for text in texts(old))
 
 
 @pytest.mark.parametrize("case", ["same version", "tampered", "digest missing", "not a setup", "too large",

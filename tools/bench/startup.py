@@ -2,19 +2,24 @@
 """Start-up benchmark: the time from starting a setup file with a ~100 MB
 payload to its first page on the screen, against an empty Win32 program that
 opens one window under the same Wine (the floor). Also the setup process's
-peak memory by then.
+peak memory by then. With --web-update, the same setup is started in turn
+with its web update off (/DISABLE=WEBUPDATE), asking a server that is not
+there, and asking one that accepts the request and never answers: the first
+page must not wait for the check.
 
-    /usr/bin/python3 tools/bench/startup.py [--megabytes 100] [--runs 5]
+    /usr/bin/python3 tools/bench/startup.py [--megabytes 100] [--runs 5] [--web-update]
 
 Needs the x64 build and a display (run it inside tools/wine-env.sh's
 start_virtual_display, or see the README's Benchmarks section)."""
 import argparse
+import http.server
 import pathlib
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -30,11 +35,11 @@ EMPTY = BUILD / "tests" / "empty_window.exe"
 SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 
 
-def time_to_window(program, width, height, name):
+def time_to_window(program, width, height, name, *arguments):
     """Seconds from starting `program` until a window of that size shows;
     then its peak memory; the program is ended afterwards."""
     start = time.monotonic()
-    process = subprocess.Popen(["wine", str(program)], env=wine_env(), stdin=subprocess.DEVNULL,
+    process = subprocess.Popen(["wine", str(program), *arguments], env=wine_env(), stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         while time.monotonic() - start < 120:
@@ -49,10 +54,55 @@ def time_to_window(program, width, height, name):
         time.sleep(0.5)
 
 
+class StallingServer:
+    """Accepts the web update's request on the sample's address and never
+    answers while it runs."""
+
+    def __init__(self):
+        stop = self.stop = threading.Event()
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                stop.wait(30)
+
+        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 18231), Handler)
+        self.http.daemon_threads = True
+        threading.Thread(target=self.http.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.stop.set()
+        self.http.shutdown()
+        self.http.server_close()
+
+
+def compare_web_update(setup, runs):
+    """Medians of the first page's time with the web update off, without a
+    server and with a stalling one."""
+    times = {"off": [], "no server": [], "stalling server": []}
+    for _ in range(runs):
+        times["off"].append(time_to_window(setup, 611, 550, "Varda Orbilink", "/DISABLE=WEBUPDATE")[0])
+        times["no server"].append(time_to_window(setup, 611, 550, "Varda Orbilink")[0])
+        server = StallingServer()
+        try:
+            times["stalling server"].append(time_to_window(setup, 611, 550, "Varda Orbilink")[0])
+        finally:
+            server.close()
+    off = statistics.median(times["off"])
+    print(f"first page with the web update off after {off:.2f} s (median of {runs})")
+    for name, label in (("no server", "a server that is not there"), ("stalling server", "a server that never answers")):
+        median = statistics.median(times[name])
+        print(f"first page with the web update asking {label} after {median:.2f} s; ratio to off {median / off:.2f}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--megabytes", type=int, default=100)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--web-update", action="store_true",
+                        help="compare the first page's time with the web update off, without and with a stalling server")
     options = parser.parse_args()
     for needed in (PACKER, INSTALLER, EMPTY, SAMPLE_PAYLOAD):
         if not needed.exists():
@@ -66,6 +116,10 @@ def main():
         setup = temp / "BigSetup.exe"
         pack_setup(payload, setup, "--level", "1")
         size_mb = setup.stat().st_size / 1024 / 1024
+        if options.web_update:
+            print(f"setup file {size_mb:.0f} MiB (payload {options.megabytes} MiB of files plus the sample)")
+            compare_web_update(setup, options.runs)
+            return
         floor, ours, peaks = [], [], []
         for _ in range(options.runs):
             floor.append(time_to_window(EMPTY, 611, 550, "Empty window")[0])
