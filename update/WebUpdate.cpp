@@ -19,6 +19,8 @@ struct CWebUpdate::Shared
     std::atomic<bool> running{false};
     std::mutex lock;
     std::vector<std::wstring> report;
+    // Held open (others may only read) from the checks until the end.
+    CUniqueFile downloadLock;
 
     void Report(const std::wstring& line)
     {
@@ -81,6 +83,20 @@ std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds)
     return L"done";
 }
 
+// The SHA-256 digest of a whole open file, read from its start.
+Sha256Digest DigestOf(HANDLE file)
+{
+    CSha256 hash;
+    LARGE_INTEGER start{};
+    if (!hash.Ready() || !::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return Sha256Digest{};
+    std::vector<std::uint8_t> buffer(1 << 20);
+    DWORD read = 0;
+    while (::ReadFile(file, buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0)
+        hash.Add(buffer.data(), read);
+    return hash.Finish();
+}
+
 DWORD WINAPI CheckThread(LPVOID parameter)
 {
     // The thread keeps the shared state alive, whatever the object does.
@@ -101,6 +117,7 @@ DWORD WINAPI CheckThread(LPVOID parameter)
     }
     if (!handedOver)
     {
+        shared.downloadLock.Reset();
         if (!found.empty())
             ::DeleteFileW(found.c_str());
         ::PostMessageW(window, AppMessage::WebUpdateDone, 0, 0);
@@ -191,22 +208,29 @@ std::wstring CWebUpdate::Shared::Check()
     }
     const std::wstring file = folder + address.localName;
     const Sha256Digest digest = hash.Finish();
-    if (!Verified(address, partial, digest, own))
-    {
-        ::DeleteFileW(partial.c_str());
-        return std::wstring();
-    }
     if (!::MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
     {
         ::DeleteFileW(partial.c_str());
         Report(L"no update: the download cannot be named " + file);
         return std::wstring();
     }
-    if (!Newer(file))
-    {
+    // From here until the setup has started it, nobody may change the file
+    // (another program of the same user could otherwise swap it between
+    // the checks and the start); what is on disk must be what arrived.
+    downloadLock.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    const auto refuse = [&] {
+        downloadLock.Reset();
         ::DeleteFileW(file.c_str());
         return std::wstring();
+    };
+    if (!downloadLock || DigestOf(downloadLock.Get()) != digest)
+    {
+        Report(L"refused and deleted: the file changed on disk after the download");
+        return refuse();
     }
+    if (!Verified(address, file, digest, own) || !Newer(file))
+        return refuse();
     return file;
 }
 
