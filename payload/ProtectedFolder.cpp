@@ -13,6 +13,25 @@
 
 namespace ProtectedFolder
 {
+std::wstring ThisAccountSid()
+{
+    HANDLE raw = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
+        return std::wstring();
+    CUniqueHandle token(raw);
+    DWORD size = 0;
+    ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+    std::vector<std::uint8_t> buffer(size ? size : 1);
+    if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
+        return std::wstring();
+    wchar_t* text = nullptr;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
+        return std::wstring();
+    std::wstring sid = text;
+    ::LocalFree(text);
+    return sid;
+}
+
 const wchar_t kCacheDescriptor[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)";
 const wchar_t kPrivateDescriptor[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 } // namespace ProtectedFolder
@@ -50,16 +69,8 @@ bool IsSid(PSID sid, const wchar_t* text)
 
 bool IsThisAccount(PSID sid)
 {
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return false;
-    CUniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-    std::vector<std::uint8_t> buffer(size ? size : 1);
-    if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
-        return false;
-    return ::EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid) != FALSE;
+    const std::wstring account = ThisAccountSid();
+    return !account.empty() && IsSid(sid, account.c_str());
 }
 
 enum class Owner

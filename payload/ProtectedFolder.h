@@ -25,6 +25,10 @@ extern const wchar_t kCacheDescriptor[];
 // The same without users: for files only administrators may read.
 extern const wchar_t kPrivateDescriptor[];
 
+// The account running this, as an SID string ("S-1-5-..."); empty when the
+// process's token cannot be read.
+std::wstring ThisAccountSid();
+
 // Makes `folder` (its parent must exist) a folder with `descriptor`: created
 // with it in one step when missing. An existing one is used only when it is a
 // real folder owned by the administrators, the system, TrustedInstaller or the

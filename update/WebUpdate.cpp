@@ -8,8 +8,6 @@
 #include "update/SetupTrust.h"
 #include "update/UpdateAddress.h"
 
-#include <sddl.h>
-
 #include <cwctype>
 
 struct CWebUpdate::Shared
@@ -38,25 +36,6 @@ struct CWebUpdate::Shared
 
 namespace
 {
-std::wstring ThisAccountSid()
-{
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw))
-        return std::wstring();
-    CUniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
-    std::vector<std::uint8_t> buffer(size ? size : 1);
-    if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
-        return std::wstring();
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return std::wstring();
-    std::wstring sid = text;
-    ::LocalFree(text);
-    return sid;
-}
-
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
     if (a.size() != b.size())
@@ -129,7 +108,7 @@ DWORD WINAPI CheckThread(LPVOID parameter)
 
 std::wstring PrepareDownloadFolder(const std::wstring& base)
 {
-    const std::wstring sid = ThisAccountSid();
+    const std::wstring sid = ProtectedFolder::ThisAccountSid();
     if (base.empty() || sid.empty())
         return std::wstring();
     // This account, the administrators and the system; nothing inherited

@@ -57,7 +57,9 @@ TEST(SetupTrustTest, ReadsAPublishedDigestOnlyInItsOwnForm)
         Sha256Digest digest{};
         EXPECT_EQ(ParseSha256Text(c.text, digest), c.read);
         if (c.read)
+        {
             EXPECT_EQ(Sha256Hex(digest), std::wstring(hex.begin(), hex.end()));
+        }
     }
 }
 
