@@ -140,6 +140,10 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
     Log(L"Restarting from the downloaded setup " + downloadedSetup + L" " + parameters);
     // The new setup must not find this one still running; this one stays
     // (without a window) to hand the new one's exit code to its caller.
+    // Nor may this one still be writing into the installation cache the
+    // files the new one writes there.
+    if (m_extractor)
+        m_extractor->StopExtractionThreads();
     if (m_releaseInstance)
         m_releaseInstance();
     SHELLEXECUTEINFOW start{};

@@ -101,6 +101,9 @@ public:
     // was queued (`queued` gives the number), nothing is posted.
     int QueueExtraction(const std::vector<ExtractionRequest>& requests, LPARAM tag = 0, size_t* queued = nullptr);
     std::vector<ExtractionOutcome> TakeOutcomes(LPARAM tag);
+    // Ends the extraction threads for good (a file being written may stay
+    // unfinished); queues not worked through are never answered.
+    void StopExtractionThreads();
     // How many queues are worked through at once: one per core, fewer when
     // the payload's blocks would need more decoding memory than a budget.
     unsigned ExtractionThreads() const { return static_cast<unsigned>(m_threads.size()); }
@@ -125,7 +128,6 @@ private:
     void RunExtractionThread();
     void RunJob(const ExtractionJob& job);
     void StartExtractionThreads(HWND notifyWindow);
-    void StopExtractionThreads();
 
     int ExtractFromArchive(const std::wstring& entryPath, const std::wstring& target);
     int CopyFromDisk(const std::wstring& fileName, const std::wstring& folder,
