@@ -13,7 +13,8 @@ import mutate  # noqa: E402
 SEED = 1
 # Case N of a seed takes kind N modulo the number of kinds: these are two
 # cases of every kind (archive, configuration, skin, language, image,
-# command line, launcher settings, licence, font, transform).
+# command line, launcher settings, licence, font, transform, web update
+# server answers).
 CASES = list(range(2 * len(mutate.KINDS)))
 
 

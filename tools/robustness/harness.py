@@ -7,6 +7,7 @@ every case gets a folder there; damaged command lines are kept away from
 drive Z: (the Linux root), so whatever a case writes lands where a snapshot
 sees it. The registry is compared the same way: HKLM\Software, HKCU\Software
 and HKCU\Environment are saved before and after every case."""
+import http.server
 import os
 import pathlib
 import random
@@ -16,7 +17,9 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
+import urllib.parse
 from collections import namedtuple
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -48,8 +51,16 @@ INITIALISATION_FAILED = "Initializing failed. Cannot proceed."
 # Installations folder only the main product's own cache folder (and the
 # Installations folder itself, made by the first run).
 INSTALLATIONS = "programdata/installations/"
-ALWAYS_ALLOWED = ("users/root/temp/", "users/public/temp/", "windows/temp/")
+TEMP = "users/root/temp/"
+ALWAYS_ALLOWED = (TEMP, "users/public/temp/", "windows/temp/")
 CACHE_ALLOWED = (INSTALLATIONS + PRODUCT_CODES["Orbilink"].lower() + "/",)
+# Where the web update puts what it downloads; a run may leave the folder,
+# never a download in it (what is not taken is deleted).
+DOWNLOADS = "users/root/appdata/local/setup updates/"
+DOWNLOADED = ("setup.exe", "setup.exe.part")
+# The setup's log, in its temporary folder.
+SETUP_LOG = re.compile(r"orbilink_.*\.log")
+LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})  +(.*)$")
 # Wine's own churn in drive_c, whatever the program does.
 WINE_CHURN = ("windows/system32/config/", "users/root/appdata/local/microsoft/windows/", "windows/logs/")
 # The registry keys compared before and after each case.
@@ -346,6 +357,85 @@ def describe_registry(changes):
     return parts
 
 
+# ---------------------------------------------------------------- web update server
+
+
+class UpdateServer:
+    """The web update server of one case, on the host and port of the
+    setup's address: answers GET requests from a table {path:
+    mutators.Answer}, every other path with 404, each on a thread of its
+    own, and records when which path was asked for. Stalls end when the
+    server stops, and it stops only when every answer is over."""
+
+    def __init__(self, address, routes):
+        parts = urllib.parse.urlsplit(address)
+        self.routes = routes
+        self.asked = []  # (time.monotonic(), path)
+        self.stopping = threading.Event()
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            timeout = 30  # a write the setup never reads ends too
+
+            def log_message(self, *args):
+                pass
+
+            def do_GET(self):
+                owner.asked.append((time.monotonic(), self.path))
+                try:
+                    owner.answer(self, owner.routes.get(self.path) or mutators.Answer(b"not here", status=404))
+                except OSError:  # the setup gave up on the answer
+                    pass
+
+        self.http = http.server.ThreadingHTTPServer((parts.hostname, parts.port or 80), Handler)
+        self.http.daemon_threads = False
+        self.http.block_on_close = True
+        self.thread = threading.Thread(target=self.http.serve_forever, daemon=True)
+
+    def answer(self, handler, answer):
+        if self.stopping.wait(answer.stall):
+            return
+        handler.send_response(answer.status)
+        for name, value in answer.headers:
+            handler.send_header(name, value)
+        if answer.length is not False:
+            handler.send_header("Content-Length", str(len(answer.body) if answer.length is None else answer.length))
+        handler.end_headers()
+        at = 0
+        for size, pause in answer.pieces:
+            handler.wfile.write(answer.body[at:at + size])
+            at += size
+            if self.stopping.wait(pause):
+                return
+        handler.wfile.write(answer.body[at:])
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.stopping.set()
+        self.http.shutdown()
+        self.http.server_close()
+        self.thread.join()
+
+
+def setup_log(drive_c):
+    """The lines of the setup logs in the temporary folder as (seconds since
+    the epoch, text), in the order they were written."""
+    folder = real_path(drive_c, TEMP)
+    lines = []
+    for path in (folder.iterdir() if folder else ()):
+        if not SETUP_LOG.fullmatch(path.name.lower()):
+            continue
+        for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
+            match = LOG_LINE.match(line)
+            if match:
+                when = time.mktime(time.strptime(match.group(1), "%Y-%m-%d %H:%M:%S")) + int(match.group(2)) / 1000
+                lines.append((when, match.group(3)))
+    return sorted(lines, key=lambda line: line[0])
+
+
 # ---------------------------------------------------------------- one run
 
 
@@ -363,6 +453,7 @@ class Outcome:
         self.waiting = None
         self.seconds = 0.0
         self.lines = []         # what watch_run printed
+        self.log = []           # the setup's log: (time, text)
 
     def finding(self, kind, text):
         self.findings.append((kind, text))
@@ -480,6 +571,10 @@ class Harness:
                         shutil.rmtree(child, ignore_errors=True)
                     else:
                         child.unlink(missing_ok=True)
+        # Every case starts without the web update's download folder.
+        downloads = real_path(self.drive_c, DOWNLOADS)
+        if downloads:
+            shutil.rmtree(downloads, ignore_errors=True)
 
     def prepare(self):
         """Packs the sample once, installs it cleanly to learn where an
@@ -563,9 +658,11 @@ class Harness:
 
     # -- one case
 
-    def run_setup_case(self, case, setup_bytes, command_line, silent, extra_files=None, watch_env=None):
+    def run_setup_case(self, case, setup_bytes, command_line, silent, extra_files=None, watch_env=None, wait_ms=None):
         """Runs a (damaged) setup file with a command line and judges it;
-        `watch_env` goes to watch_run (WATCH_COMMAND)."""
+        `watch_env` goes to watch_run (WATCH_COMMAND), and a window that
+        stays `wait_ms` unchanged counts as waiting (the default suits the
+        run's kind)."""
         folder = self.session.case_folder(case.name)
         setup = folder / "Setup.exe"
         setup.write_bytes(setup_bytes)
@@ -577,15 +674,26 @@ class Harness:
         before_c, before_run = snapshot(self.drive_c), snapshot(self.session.folder)
         full_line = f'"{self.session.windows_path(setup)}" {command_line}'
         code, lines, stderr, outcome.seconds, killed = run_watched(
-            self.session, full_line, folder, self.time_limit, 20000 if silent else 5000, watch_env)
+            self.session, full_line, folder, self.time_limit, wait_ms or (20000 if silent else 5000), watch_env)
         outcome.lines = lines
+        outcome.log = setup_log(self.drive_c)
         # Programs the setup started and left running (the product, a
         # package's program) are part of its outcome, not of the next case.
         left = end_programs(self.session.prefix)
         judge_run(outcome, code, lines, stderr, killed, silent)
         if left and outcome.kind not in ("hang", "crash"):
             outcome.detail += f" (left running: {', '.join(sorted({c.split()[-1][-40:] for c in left}))})"
-        written_c = [p for p in changes(before_c, snapshot(self.drive_c)) if not allowed_anywhere(p)]
+        after_c = snapshot(self.drive_c)
+        written_c = [p for p in changes(before_c, after_c) if not allowed_anywhere(p)]
+        if getattr(case, "downloads", False):
+            # The case has a web update server: its download folder may stay
+            # behind, a download in it may not.
+            leftover = [p for p in written_c if p in after_c and p.startswith(DOWNLOADS) and
+                        p[len(DOWNLOADS):] in DOWNLOADED]
+            # A run ended by the harness had no chance to delete it.
+            if leftover and not (killed or outcome.waiting):
+                outcome.finding("download left", ", ".join(leftover))
+            written_c = [p for p in written_c if p != DOWNLOADS and p not in leftover]
         product_writes = [p for p in written_c if under(p, self.footprint)]
         stray = [p for p in written_c if p not in product_writes]
         asked_for = case.writes_in_folder

@@ -3,7 +3,11 @@
 runs each damaged setup (or the launcher) under Wine and reports crashes,
 hangs, runs without a clear outcome, writes outside the product's
 installation cache, the unpack folder and the temporary folders, and
-registry changes outside the product's keys.
+registry changes outside the product's keys. The "server" kind serves the
+web update's address with answers that are no newer setup (cut, stalled,
+refused, redirected, wrongly or not digested, damaged, the sample itself):
+each run must refuse them, say why in its log, delete what it downloaded
+and install as usual.
 
     /usr/bin/python3 tools/robustness/mutate.py [--seed 1] [--cases 70] [--time-limit 1200]
         [--kinds archive,config,...] [--case N ...]
@@ -24,7 +28,8 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import harness  # noqa: E402
 import mutators  # noqa: E402
 
-KINDS = ["archive", "config", "skin", "language", "png", "cmdline", "launcher", "licence", "font", "transform"]
+KINDS = ["archive", "config", "skin", "language", "png", "cmdline", "launcher", "licence", "font", "transform",
+         "server"]
 SILENT = '/SILENT="1"'
 COMMAND_LINES = [
     SILENT,
@@ -50,6 +55,12 @@ LICENCE_DIALOG = " VLicenceDlgClass "
 FONT = "Installer/Graphic/DejaVuSans.ttf"
 # Packages that may ask for transforms: (section, folder, database).
 MSI_PACKAGES = [("PKG1", "Orbilink", "Orbilink.msi"), ("PKG2", "Driver", "Driver.msi"), ("PKG3", "Dialer", "Dialer.msi")]
+WEB_UPDATE = "Web update: "
+# What a web update may take beyond the waits the server's answers impose:
+# each request, and once the setup's own signature check, the digest of the
+# download and the reading of its version.
+WEB_UPDATE_LEEWAY = 3.0
+REQUEST_LEEWAY = 0.5
 LAUNCHER_SETTINGS = (
     "; Varda Orbilink medium\n[installer]\n"
     "componentGUID={6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E21}\n"
@@ -75,6 +86,7 @@ class Case:
         self.writes_in_folder = False  # the command line names a folder (UNPACK, TARGET)
         self.asked_for = ()  # other folders of the run folder the command line asks for
         self.expects_install = False
+        self.downloads = False  # a web update server answers: its download folder may be made
 
     def reproduce(self):
         return f"--seed {self.seed} --case {self.index}"
@@ -89,6 +101,16 @@ class Mutation:
         shutil.copytree(harness.SAMPLE_PAYLOAD, self.payload)
         self.sample_bytes = run.sample_setup.read_bytes()
         self.archive_at = harness.archive_offset(self.sample_bytes)
+        self.update_address, self.update_timeout = self.web_update_settings()
+
+    def web_update_settings(self):
+        """(the address of the setup on the server, the seconds the setup
+        waits for it) from the sample's [WEB UPDATE] section."""
+        text = mutators.utf16_text((self.payload / "Installer" / "Configuration.icf").read_bytes())
+        section = text.partition("[WEB UPDATE]")[2].partition("\n[")[0]
+        values = {key.strip().upper(): value.strip() for key, _, value in
+                  (line.partition("=") for line in section.splitlines() if "=" in line)}
+        return values["SERVER"].rstrip("/") + "/" + values["FILENAME"], int(values["TIMEOUT"])
 
     def damaged_setup(self, relative, damage):
         """The sample setup packed with one payload file damaged; the file
@@ -167,6 +189,8 @@ class Mutation:
             case.expects_install = silent
         elif kind == "transform":
             setup, line = self.transform_setup(case)
+        elif kind == "server":
+            return self.server_case(case)
         else:
             damaged, what = mutators.damage_8bit_file(rng, LAUNCHER_SETTINGS)
             case.what = f"autorun.inf: {what}"
@@ -176,6 +200,48 @@ class Mutation:
             # Say whether the damaged licence was read at all.
             shown = any(LICENCE_DIALOG in entry for entry in outcome.lines)
             outcome.detail += " (licence opened)" if shown else " (licence not opened)"
+        return outcome
+
+    def server_case(self, case):
+        """A silent run of the sample while the web update server gives
+        answers that are no newer setup: the run must refuse them for the
+        reason they give, within the waits they impose, delete what it
+        downloaded and install as usual."""
+        answers, what = mutators.damage_server(case.rng, self.sample_bytes, self.archive_at, self.update_address,
+                                               self.update_timeout)
+        case.what = f"web update server: {what}"
+        case.expects_install = True
+        case.downloads = True
+        # A silent run shows its window while it waits for the server: as
+        # long as the answers may keep it waiting, that is no hang.
+        longest = WEB_UPDATE_LEEWAY + sum(REQUEST_LEEWAY + answer.longest_wait(self.update_timeout)
+                                          for answer in answers.routes.values())
+        with harness.UpdateServer(self.update_address, answers.routes) as server:
+            outcome = self.run.run_setup_case(case, self.sample_bytes, SILENT, True, wait_ms=20000 + 1000 * longest)
+        if any(text.startswith("Restarting from") for _, text in outcome.log):
+            outcome.finding("not newer, yet run", "the setup restarted from what it downloaded")
+        if any(kind in ("crash", "hang") for kind, _ in outcome.findings):
+            return outcome  # the run did not end by itself: its log and install are cut short
+        if outcome.kind != "installed fine":
+            outcome.finding("no install", f"the run ended with {outcome}, not with the normal install")
+        lines = [(when, text[len(WEB_UPDATE):]) for when, text in outcome.log if text.startswith(WEB_UPDATE)]
+        verdicts = [(when, text) for when, text in lines if text.startswith(("no update:", "refused and deleted:"))]
+        if not verdicts:
+            outcome.finding("unclear outcome", f"the setup's log has no verdict on the web update: "
+                                               f"{[text for _, text in lines][-3:]}")
+            return outcome
+        when, verdict = verdicts[-1]
+        outcome.detail += f" ({verdict})"
+        if answers.expect and not any(reason in verdict for reason in answers.expect):
+            outcome.finding("wrong reason", f"the log says {verdict!r}, the answers call for "
+                                            f"{' or '.join(map(repr, answers.expect))}")
+        asking = next((at for at, text in lines if text.startswith("asking ")), None)
+        not_found = mutators.Answer(status=404)
+        allowed = WEB_UPDATE_LEEWAY + sum(REQUEST_LEEWAY + answers.routes.get(path, not_found).longest_wait(
+            self.update_timeout) for _, path in server.asked)
+        if asking is not None and when - asking > allowed:
+            outcome.finding("slow web update", f"{when - asking:.1f} s from asking to {verdict!r}; the answers "
+                                               f"allow {allowed:.1f} s (time-out {self.update_timeout} s)")
         return outcome
 
     def transform_setup(self, case):

@@ -1,8 +1,11 @@
 """Seeded ways of damaging the setup's inputs. Every function takes a
 random.Random and the input, and returns (the damaged input, a short
 description of what was done) so that a finding can be read and repeated."""
+import base64
+import hashlib
 import random
 import struct
+import urllib.parse
 import zlib
 
 # Values that are numbers to a reader only at first sight, or numbers that
@@ -607,3 +610,267 @@ def damage_transform(rng, package):
     if how == "junk":
         return bytes(rng.randrange(256) for _ in range(4096)), "4096 random bytes"
     return package[:512], "the database's first 512 bytes"
+
+
+# ---------------------------------------------------------------- web update server
+
+
+class Answer:
+    """One answer of the web update server. `length` is the Content-Length
+    announced (None: the body's own, False: none); the status line waits
+    `stall` seconds; the body goes out in `pieces` ((number of bytes, seconds
+    of pause after them), ...), the rest of it at once; then the connection
+    closes."""
+
+    def __init__(self, body=b"", status=200, length=None, headers=(), stall=0.0, pieces=()):
+        self.body = body
+        self.status = status
+        self.length = length
+        self.headers = tuple(headers)
+        self.stall = stall
+        self.pieces = tuple(pieces)
+
+    def longest_wait(self, timeout):
+        """The longest a client that gives up after `timeout` seconds
+        without a byte can spend on this answer."""
+        spent = 0.0
+        for wait in (self.stall,) + tuple(pause for _, pause in self.pieces):
+            if wait > timeout:
+                return spent + timeout
+            spent += wait
+        return spent
+
+
+class ServerAnswers:
+    """What the web update server says in one case: {path: Answer} (other
+    paths get a 404), and texts one of which the setup's verdict on the
+    update should contain (none: any refusal will do)."""
+
+    def __init__(self, routes, expect=()):
+        self.routes = routes
+        self.expect = tuple(expect)
+
+
+def _digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def _digest_file(rng, data):
+    """A well-formed digest file for `data`, in one of the forms tools write."""
+    digest = _digest(data)
+    form = rng.choice(["name", "name", "bare", "newline", "upper", "crlf", "leading blanks"])
+    text = {"name": f"{digest}  Setup.exe\n", "bare": digest, "newline": digest + "\n",
+            "upper": digest.upper() + " *Setup.exe\n", "crlf": f"{digest}  Setup.exe\r\n",
+            "leading blanks": f" \t\n{digest}\tSetup.exe"}[form]
+    return text.encode(), f"digest file ({form})"
+
+
+def _garbage_digest(rng, data):
+    """(text, what, the verdict it should lead to) of a digest file that is
+    not one."""
+    digest = _digest(data)
+    how = rng.choice(["empty", "blank", "63 digits", "65 digits", "0x", "not hex", "name first", "utf-16", "base64",
+                      "binary", "html", "oversized", "nul after"])
+    not_one = "is not a SHA-256 digest"
+    if how == "empty":
+        return b"", how, not_one
+    if how == "blank":
+        return b" \r\n\t\n", how, not_one
+    if how == "63 digits":
+        return digest[:63].encode() + b"\n", how, not_one
+    if how == "65 digits":
+        return (digest + "0").encode(), how, not_one
+    if how == "0x":
+        return ("0x" + digest).encode(), how, not_one
+    if how == "not hex":
+        at = rng.randrange(64)
+        return (digest[:at] + rng.choice("gG-xz ") + digest[at + 1:]).encode(), f"{how} at {at}", not_one
+    if how == "name first":
+        return f"Setup.exe  {digest}\n".encode(), how, not_one
+    if how == "utf-16":
+        return digest.encode("utf-16"), how, not_one
+    if how == "base64":
+        return base64.b64encode(bytes.fromhex(digest)) + b"\n", how, not_one
+    if how == "binary":
+        return bytes(rng.randrange(256) for _ in range(rng.choice([1, 32, 64, 100]))), how, not_one
+    if how == "html":
+        return b"<html><body><h1>Welcome</h1></body></html>", how, not_one
+    if how == "oversized":
+        # A digest file is a line; one of many kilobytes is refused unread.
+        return ((digest + "\n") * 100).encode(), how, "no SHA-256 digest beside it"
+    return digest.encode() + b"\0", how, not_one
+
+
+def _announced(answer):
+    if answer.length is False:
+        return "no Content-Length"
+    if answer.length is None:
+        return f"{len(answer.body)} bytes"
+    return f"{len(answer.body)} of {answer.length} announced bytes"
+
+
+def damage_server(rng, setup, archive_at, address, timeout):
+    """The web update server's answers for the setup at `address` (an
+    http:// URL) and the digest beside it, none of which is a newer setup:
+    (ServerAnswers, what). `setup` is the sample setup, its archive starting
+    at `archive_at`; `timeout` the seconds the setup waits for the server."""
+    parts = urllib.parse.urlsplit(address)
+    path, digest_path = parts.path, parts.path + ".sha256"
+    how = rng.choice(["truncated", "wrong digest", "garbage digest", "huge", "stall", "trickle", "status", "redirect",
+                      "random", "same", "damaged archive"])
+    same = "the setup on the server is version"
+    not_setup = "not a setup with a main package version"
+    routes = {}
+    expect = ()
+
+    def publish(body, answer=None):
+        text, what = _digest_file(rng, body)
+        routes[path] = answer or Answer(body)
+        routes[digest_path] = Answer(text)
+        return what
+
+    if how == "truncated":
+        cut = rng.choice([0, 1, 100, 4096, archive_at - 1, archive_at + 1000, len(setup) // 2, len(setup) - 1])
+        what = publish(setup, Answer(setup[:cut], length=len(setup)))
+        what = f"the sample cut: {_announced(routes[path])}, then closed; {what} of the whole"
+        expect = ("the download broke off",)
+    elif how == "wrong digest":
+        body, whose = rng.choice([(setup, "the sample"),
+                                  (setup[:-1] + bytes([setup[-1] ^ 1]), "the sample, last bit flipped")])
+        digest = _digest(setup)
+        text, published = rng.choice([
+            (digest[:-1] + ("0" if digest[-1] != "0" else "1"), "the sample's with its last digit changed"),
+            (_digest(setup[:-1]), "of the sample without its last byte"), ("0" * 64, "64 zeros"),
+            (_digest(b""), "of an empty file"), (digest, "the sample's")])
+        if body == setup and text == digest:
+            text, published = _digest(setup + b"\0"), "of the sample with a byte more"
+        routes[path] = Answer(body)
+        routes[digest_path] = Answer(f"{text}  Setup.exe\n".encode())
+        what = f"{whose}; digest {published}"
+        expect = ("its SHA-256 digest",)
+    elif how == "garbage digest":
+        text, kind, verdict = _garbage_digest(rng, setup)
+        routes[path] = Answer(setup)
+        routes[digest_path] = Answer(text)
+        what = f"the sample; digest file {kind} ({len(text)} bytes)"
+        expect = (verdict,)
+    elif how == "huge":
+        length = rng.choice([2 ** 31 + 1, 3 << 30, 2 ** 32, 2 ** 40, 2 ** 63, 2 ** 64 - 1, 10 ** 20])
+        body = rng.choice([b"", b"MZ", setup[:65536]])
+        what = publish(body, Answer(body, length=length))
+        what = f"Content-Length {length} with {len(body)} bytes; {what}"
+        # A length at the end of what 64 bits hold may count as none: the
+        # body then ends with the connection.
+        expect = ("larger than",) if length <= 2 ** 63 else ()
+    elif how == "stall":
+        seconds = rng.choice([timeout + 1, timeout + 3, 3 * timeout, 40])
+        where = rng.choice(["before the answer", "in the body", "before the digest"])
+        if where == "before the answer":
+            what = publish(setup, Answer(setup, stall=seconds))
+        elif where == "in the body":
+            at = rng.choice([1, 4096, archive_at, len(setup) // 2])
+            what = publish(setup, Answer(setup, pieces=[(at, seconds)]))
+            where = f"after {at} of {len(setup)} bytes"
+        else:
+            what = publish(setup)
+            routes[digest_path].stall = seconds
+        what = f"the sample, the server stalls {seconds} s {where}; {what}"
+        expect = (f"no answer within {timeout} seconds",)
+    elif how == "trickle":
+        which = rng.choice(["the whole setup", "the setup's start, then a stall", "the digest"])
+        pause = rng.uniform(0.5, 0.8 * timeout)
+        if which == "the whole setup":
+            count = rng.choice([3, 4, 6])
+            size = len(setup) // count + 1
+            what = publish(setup, Answer(setup, pieces=[(size, pause)] * (count - 1)))
+            expect = (same,)
+        elif which == "the setup's start, then a stall":
+            count = rng.choice([2, 3, 5])
+            # The stall comes before the last byte.
+            size = min(rng.choice([1, 1024, 65536]), len(setup) // (count + 2))
+            what = publish(setup, Answer(setup, pieces=[(size, pause)] * count + [(size, 2 * timeout + 5)]))
+            which = f"{count + 1} pieces of {size} bytes of the setup, then a stall of {2 * timeout + 5} s"
+            expect = (f"no answer within {timeout} seconds",)
+        else:
+            what = publish(setup)
+            text = routes[digest_path].body
+            count = rng.choice([2, 3, 4])
+            routes[digest_path].pieces = [(len(text) // count + 1, pause)] * (count - 1)
+            expect = (same,)
+        what = f"the server trickles {which}, {pause:.1f} s between pieces; {what}"
+    elif how == "status":
+        status = rng.choice([404, 500, 403, 503, 204, 410, 418, 300])
+        page = f"<html><body>{status}</body></html>".encode()
+        if rng.random() < 0.6:
+            routes[path] = Answer(b"" if status == 204 else page, status=status)
+            what = f"Setup.exe answers {status}"
+            expect = (f"the server answered {status}",)
+        else:
+            routes[path] = Answer(setup)
+            routes[digest_path] = Answer(b"" if status == 204 else page, status=status)
+            what = f"the sample; its digest answers {status}"
+            expect = (f"no SHA-256 digest beside it (the server answered {status}",)
+    elif how == "redirect":
+        status = rng.choice([301, 302, 307, 308])
+        where = rng.choice(["itself", "a loop of two", "a closed port", "a missing file", "nowhere (no Location)",
+                            "an unusable address", "the sample elsewhere", "the digest to itself"])
+        other = path.rsplit("/", 1)[0] + "/current/Setup.exe"
+        if where == "itself":
+            routes[path] = Answer(status=status, headers=[("Location", rng.choice([path, address]))])
+        elif where == "a loop of two":
+            routes[path] = Answer(status=status, headers=[("Location", other)])
+            routes[other] = Answer(status=status, headers=[("Location", path)])
+        elif where == "a closed port":
+            routes[path] = Answer(status=status, headers=[("Location", f"http://{parts.hostname}:1{path}")])
+            expect = ("the server cannot be reached",)
+        elif where == "a missing file":
+            routes[path] = Answer(status=status, headers=[("Location", other)])
+            expect = ("the server answered 404",)
+        elif where == "nowhere (no Location)":
+            routes[path] = Answer(status=status)
+            expect = (f"the server answered {status}",)
+        elif where == "an unusable address":
+            unusable = ["http://[", f"ftp://{parts.hostname}/Setup.exe", f"https://{parts.netloc}{path}", "://",
+                        "\\\\server\\x"]
+            routes[path] = Answer(status=status, headers=[("Location", rng.choice(unusable))])
+        elif where == "the sample elsewhere":
+            routes[other] = Answer(setup)
+            routes[path] = Answer(status=status, headers=[("Location", other)])
+            routes[digest_path] = Answer(_digest_file(rng, setup)[0])
+            expect = (same,)
+        else:
+            routes[path] = Answer(setup)
+            routes[digest_path] = Answer(status=status, headers=[("Location", digest_path)])
+            expect = ("no SHA-256 digest beside it",)
+        location = next((value for answer in routes.values() for name, value in answer.headers
+                         if name == "Location"), None)
+        # Not every client follows every kind of redirect: one that does
+        # not reports the redirect's own status.
+        expect += (f"the server answered {status}",) if expect else ()
+        what = f"{status} redirect to {where}" + (f" ({location})" if location else "")
+    elif how == "random":
+        size = rng.choice([1, 2, 64, 4096, 100000, 1 << 20])
+        junk = rng.randbytes(size)
+        body, kind = rng.choice([(junk, "random bytes"), (b"MZ" + junk, "MZ and random bytes"),
+                                 (setup[:archive_at] + junk, "the sample's program with random bytes as its archive")])
+        if rng.random() < 0.8:
+            what = publish(body)
+            expect = (not_setup,)
+        else:
+            routes[path] = Answer(body)
+            what = "no digest file"
+            expect = ("no SHA-256 digest beside it (the server answered 404",)
+        what = f"{kind} ({len(body)} bytes); {what}"
+    elif how == "same":
+        length = rng.choice([None, None, False])
+        what = publish(setup, Answer(setup, length=length))
+        what = f"the sample itself ({_announced(routes[path])}); {what}"
+        expect = (same,)
+    else:
+        archive, damage = damage_archive(rng, setup[archive_at:])
+        body = setup[:archive_at] + archive
+        what = publish(body)
+        what = f"the sample, archive damaged: {damage}; {what}"
+        # The damage may miss the configuration: then it is the same version.
+        expect = (not_setup, same)
+    return ServerAnswers(routes, expect), f"{how}: {what}"
