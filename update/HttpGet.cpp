@@ -39,6 +39,9 @@ HttpOutcome Failure(DWORD error)
     case ERROR_WINHTTP_OPERATION_CANCELLED:
         outcome.result = HttpResult::Cancelled;
         break;
+    case ERROR_WINHTTP_REDIRECT_FAILED:
+        outcome.result = HttpResult::Redirects;
+        break;
     case ERROR_WINHTTP_CONNECTION_ERROR:
     case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
         outcome.result = HttpResult::Broken;
@@ -73,7 +76,8 @@ unsigned long StatusCode(HINTERNET request)
     return status;
 }
 
-// The announced length; false when the answer announces none.
+// The announced length; false when the answer announces none. A length too
+// large to count is the largest one.
 bool ContentLength(HINTERNET request, std::uint64_t& length)
 {
     wchar_t text[32] = {};
@@ -84,8 +88,13 @@ bool ContentLength(HINTERNET request, std::uint64_t& length)
     length = 0;
     for (const wchar_t* c = text; *c; ++c)
     {
-        if (*c < L'0' || *c > L'9' || length > (UINT64_MAX - 9) / 10)
+        if (*c < L'0' || *c > L'9')
             return false;
+        if (length > (UINT64_MAX - 9) / 10)
+        {
+            length = UINT64_MAX;
+            return true;
+        }
         length = length * 10 + static_cast<std::uint64_t>(*c - L'0');
     }
     return true;

@@ -15,6 +15,7 @@ enum class HttpResult
     Unreachable, // no connection (no network, refused, the proxy refused)
     TimedOut,    // the server did not answer within the time-out
     Status,      // an answer other than 200 (detail: the status code)
+    Redirects,   // redirections in a loop, too many, or to a refused address
     TooLarge,    // more bytes than allowed (announced or sent)
     Broken,      // the answer broke off
     Refused,     // the receiver refused the bytes

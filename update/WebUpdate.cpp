@@ -30,7 +30,7 @@ struct CWebUpdate::Shared
     }
     std::wstring Check();
     bool Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
-                  const SignerIdentity& own);
+                  const SignerIdentity& own, unsigned timeoutSeconds);
     bool Newer(const std::wstring& file);
 };
 
@@ -46,14 +46,17 @@ bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b)
     return true;
 }
 
-std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds)
+std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds, std::uint64_t maxBytes)
 {
     switch (outcome.result)
     {
-    case HttpResult::Unreachable: return L"the server cannot be reached (error " + std::to_wstring(outcome.detail) + L")";
+    case HttpResult::Unreachable:
+        return L"the server cannot be reached (error " + std::to_wstring(outcome.detail) + L")";
+    case HttpResult::Redirects:
+        return L"the server's redirections lead nowhere (error " + std::to_wstring(outcome.detail) + L")";
     case HttpResult::TimedOut: return L"no answer within " + std::to_wstring(timeoutSeconds) + L" seconds";
     case HttpResult::Status: return L"the server answered " + std::to_wstring(outcome.detail);
-    case HttpResult::TooLarge: return L"larger than " + std::to_wstring(CWebUpdate::kMaxSetupBytes) + L" bytes";
+    case HttpResult::TooLarge: return L"larger than " + std::to_wstring(maxBytes) + L" bytes";
     case HttpResult::Broken: return L"the download broke off after " + std::to_wstring(outcome.bytes) + L" bytes";
     case HttpResult::Refused: return L"the file cannot be written";
     case HttpResult::Cancelled: return L"cancelled";
@@ -182,7 +185,7 @@ std::wstring CWebUpdate::Shared::Check()
         if (!partial.empty())
             ::DeleteFileW(partial.c_str());
         Report(unwritable ? L"no update: no private folder for the download under " + request.downloadFolder
-                          : L"no update: " + HttpFailure(outcome, timeoutSeconds));
+                          : L"no update: " + HttpFailure(outcome, timeoutSeconds, kMaxSetupBytes));
         return std::wstring();
     }
     const std::wstring file = folder + address.localName;
@@ -208,13 +211,13 @@ std::wstring CWebUpdate::Shared::Check()
         Report(L"refused and deleted: the file changed on disk after the download");
         return refuse();
     }
-    if (!Verified(address, file, digest, own) || !Newer(file))
+    if (!Verified(address, file, digest, own, timeoutSeconds) || !Newer(file))
         return refuse();
     return file;
 }
 
 bool CWebUpdate::Shared::Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
-                                  const SignerIdentity& own)
+                                  const SignerIdentity& own, unsigned timeoutSeconds)
 {
     if (own.state == SignerIdentity::State::Trusted)
     {
@@ -235,7 +238,7 @@ bool CWebUpdate::Shared::Verified(const UpdateAddress& address, const std::wstri
     UpdateAddress digestAddress = address;
     digestAddress.path += L".sha256";
     std::string text;
-    const HttpOutcome outcome = HttpGet(digestAddress, 30 * 1000, kMaxDigestBytes,
+    const HttpOutcome outcome = HttpGet(digestAddress, timeoutSeconds * 1000, kMaxDigestBytes,
                                         [&](const std::uint8_t* data, std::size_t size) {
                                             text.append(reinterpret_cast<const char*>(data), size);
                                             return true;
@@ -244,7 +247,7 @@ bool CWebUpdate::Shared::Verified(const UpdateAddress& address, const std::wstri
     Sha256Digest published{};
     if (outcome.result != HttpResult::Done)
     {
-        Report(L"refused and deleted: no SHA-256 digest beside it (" + HttpFailure(outcome, 30) + L")");
+        Report(L"refused and deleted: no SHA-256 digest beside it (" + HttpFailure(outcome, timeoutSeconds, kMaxDigestBytes) + L")");
         return false;
     }
     if (!ParseSha256Text(text, published))

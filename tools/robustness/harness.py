@@ -422,10 +422,12 @@ class UpdateServer:
 
 def setup_log(drive_c):
     """The lines of the setup logs in the temporary folder as (seconds since
-    the epoch, text), in the order they were written."""
-    folder = real_path(drive_c, TEMP)
+    the epoch, text), in the order they were written. The folder is the
+    user's when the prefix sets TMP for the user, else Windows' own (both
+    are emptied before each case)."""
+    folders = [real_path(drive_c, TEMP), real_path(drive_c, "windows/temp/")]
     lines = []
-    for path in (folder.iterdir() if folder else ()):
+    for path in (path for folder in folders if folder for path in folder.iterdir()):
         if not SETUP_LOG.fullmatch(path.name.lower()):
             continue
         for line in path.read_text(encoding="utf-8", errors="replace").splitlines():
