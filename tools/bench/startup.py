@@ -82,14 +82,23 @@ def compare_web_update(setup, runs):
     """Medians of the first page's time with the web update off, without a
     server and with a stalling one."""
     times = {"off": [], "no server": [], "stalling server": []}
-    for _ in range(runs):
-        times["off"].append(time_to_window(setup, 611, 550, "Varda Orbilink", "/DISABLE=WEBUPDATE")[0])
-        times["no server"].append(time_to_window(setup, 611, 550, "Varda Orbilink")[0])
+
+    def measure(name):
+        if name == "off":
+            return time_to_window(setup, 611, 550, "Varda Orbilink", "/DISABLE=WEBUPDATE")[0]
+        if name == "no server":
+            return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
         server = StallingServer()
         try:
-            times["stalling server"].append(time_to_window(setup, 611, 550, "Varda Orbilink")[0])
+            return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
         finally:
             server.close()
+
+    names = list(times)
+    for run in range(runs):
+        # Each variant takes each place in the order in turn.
+        for name in names[run % 3:] + names[:run % 3]:
+            times[name].append(measure(name))
     off = statistics.median(times["off"])
     print(f"first page with the web update off after {off:.2f} s (median of {runs})")
     for name, label in (("no server", "a server that is not there"), ("stalling server", "a server that never answers")):
