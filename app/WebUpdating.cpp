@@ -4,6 +4,7 @@
 // run) waits for the answer, which the time-out bounds.
 #include "app/InstallerApp.h"
 
+#include "base/TextEncoding.h"
 #include "config/Package.h"
 
 #include <shlobj.h>
@@ -19,14 +20,6 @@ std::wstring LocalApplicationData()
     ::CoTaskMemFree(folder);
     return path;
 }
-
-std::wstring RunningProgram()
-{
-    std::wstring path(32768, L'\0');
-    const DWORD length = ::GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-    path.resize(length < path.size() ? length : 0);
-    return path;
-}
 } // namespace
 
 void CInstallerApp::StartWebUpdate()
@@ -38,7 +31,7 @@ void CInstallerApp::StartWebUpdate()
     request.server = settings.server;
     request.fileName = settings.fileName;
     request.timeoutSeconds = settings.timeout;
-    request.ownPath = RunningProgram();
+    request.ownPath = RunningProgramPath();
     if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
     {
         request.ownVersion = main->version;

@@ -2,28 +2,15 @@
 
 #include "base/Platform.h"
 #include "base/TextEncoding.h"
-
-#include <cwctype>
+#include "payload/EntryPath.h"
 
 namespace
 {
-bool StartsWithIgnoringCase(const std::wstring& text, const wchar_t* prefix)
+bool StartsWithIgnoringCase(const std::wstring& text, const std::wstring& prefix)
 {
-    size_t i = 0;
-    for (; prefix[i]; ++i)
-        if (i >= text.size() || std::towlower(text[i]) != std::towlower(prefix[i]))
-            return false;
-    return true;
-}
-
-bool EndsWithIgnoringCase(const std::wstring& text, const std::wstring& suffix)
-{
-    if (text.size() < suffix.size())
-        return false;
-    for (size_t i = 0; i < suffix.size(); ++i)
-        if (std::towlower(text[text.size() - suffix.size() + i]) != std::towlower(suffix[i]))
-            return false;
-    return true;
+    return text.size() >= prefix.size() &&
+           ::CompareStringOrdinal(text.c_str(), static_cast<int>(prefix.size()), prefix.c_str(),
+                                  static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Characters a path may carry as they are; everything else is sent as %XX of
@@ -71,7 +58,7 @@ bool NameIsUsable(const std::wstring& name)
             return false;
         start = end + 1;
     }
-    return EndsWithIgnoringCase(name, L".exe");
+    return EntryPath::MatchesSuffix(name, L".exe");
 }
 } // namespace
 

@@ -8,7 +8,6 @@
 #include "update/SetupTrust.h"
 #include "update/UpdateAddress.h"
 
-#include <cwctype>
 
 struct CWebUpdate::Shared
 {
@@ -38,12 +37,7 @@ namespace
 {
 bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::towlower(a[i]) != std::towlower(b[i]))
-            return false;
-    return true;
+    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds, std::uint64_t maxBytes)

@@ -5,68 +5,26 @@ and run in place of the old one, with the old one's options and web update
 turned off; anything else leaves the run as it was, with the reason in the
 setup's log."""
 import hashlib
-import http.server
 import re
-import threading
 import time
 
 import pytest
 
 from conftest import run_setup, sample_icf, variant
 from test_setup_log import temp_folder
+from update_server import Server
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
                            build_newer_main_msi, installed_versions)
 
-PORT = 18231
 DOWNLOADS = DRIVE_C / "users" / "root" / "AppData" / "Local" / "Setup updates"
 STAMP = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  +(.*)$")
 
 
-class Server:
-    """Answers GET requests from a table: path -> (status, body, options);
-    records every path asked for."""
-
-    def __init__(self):
-        self.routes = {}
-        self.asked = []
-        owner = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                owner.asked.append(self.path)
-                status, body, options = owner.routes.get(self.path, (404, b"not here", {}))
-                if options.get("stall"):
-                    time.sleep(options["stall"])
-                    return
-                self.send_response(status)
-                self.send_header("Content-Length", str(options.get("length", len(body))))
-                self.end_headers()
-                try:
-                    self.wfile.write(body)
-                except OSError:
-                    pass
-
-        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", PORT), Handler)
-        self.http.daemon_threads = True
-        self.thread = threading.Thread(target=self.http.serve_forever, daemon=True)
-
-    def publish(self, setup_bytes, digest_text=None):
-        self.routes["/orbilink/Setup.exe"] = (200, setup_bytes, {})
-        if digest_text is None:
-            digest_text = hashlib.sha256(setup_bytes).hexdigest() + "  Setup.exe\n"
-        self.routes["/orbilink/Setup.exe.sha256"] = (200, digest_text.encode(), {})
-
-
 @pytest.fixture
 def server():
-    served = Server()
-    served.thread.start()
+    served = Server().start()
     yield served
-    served.http.shutdown()
-    served.http.server_close()
+    served.close()
 
 
 @pytest.fixture
@@ -189,8 +147,7 @@ def test_what_is_not_a_verified_newer_setup_changes_nothing(clean, tmp_path, ser
 @pytest.mark.parametrize("case", ["nobody listens", "the server stalls"])
 def test_an_absent_or_stalling_server_costs_at_most_the_time_out(clean, server, logs, case):
     if case == "nobody listens":
-        server.http.shutdown()
-        server.http.server_close()
+        server.close()
     else:
         server.routes["/orbilink/Setup.exe"] = (200, b"", {"stall": 20})
     code, _ = run_setup(SETUP, '/SILENT="1"', timeout=300)

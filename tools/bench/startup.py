@@ -12,14 +12,12 @@ page must not wait for the check.
 Needs the x64 build and a display (run it inside tools/wine-env.sh's
 start_virtual_display, or see the README's Benchmarks section)."""
 import argparse
-import http.server
 import pathlib
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -28,6 +26,7 @@ sys.path.insert(0, str(ROOT / "tools" / "bench"))
 from conftest import BUILD, INSTALLER, PACKER, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
 from measure import pack_setup, peak_kib  # noqa: E402
+from update_server import Server  # noqa: E402
 from wizard_driver import remove_everything, stop, visible_windows  # noqa: E402
 
 
@@ -54,30 +53,6 @@ def time_to_window(program, width, height, name, *arguments):
         time.sleep(0.5)
 
 
-class StallingServer:
-    """Accepts the web update's request on the sample's address and never
-    answers while it runs."""
-
-    def __init__(self):
-        stop = self.stop = threading.Event()
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def do_GET(self):
-                stop.wait(30)
-
-        self.http = http.server.ThreadingHTTPServer(("127.0.0.1", 18231), Handler)
-        self.http.daemon_threads = True
-        threading.Thread(target=self.http.serve_forever, daemon=True).start()
-
-    def close(self):
-        self.stop.set()
-        self.http.shutdown()
-        self.http.server_close()
-
-
 def compare_web_update(setup, runs):
     """Medians of the first page's time with the web update off, without a
     server and with a stalling one."""
@@ -88,7 +63,9 @@ def compare_web_update(setup, runs):
             return time_to_window(setup, 611, 550, "Varda Orbilink", "/DISABLE=WEBUPDATE")[0]
         if name == "no server":
             return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
-        server = StallingServer()
+        # Accepts the request and answers nothing while the page comes.
+        server = Server().start()
+        server.routes["/orbilink/Setup.exe"] = (200, b"", {"stall": 30})
         try:
             return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
         finally:
