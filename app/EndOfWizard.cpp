@@ -27,14 +27,17 @@ std::wstring FolderOf(const std::wstring& path)
 // The options are written anew from what the reader took from them, so the
 // new setup reads the same options (and stops where this one stopped), and
 // the added ones are not swallowed by an unfinished value.
-std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration)
+std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration,
+                                       ParameterUse use)
 {
     std::wstring parameters;
     CCommandLineReader reader(commandLine);
     std::wstring name;
     std::vector<std::wstring> values;
     while (reader.NextOption(name, values) >= 0)
-        parameters += WriteCommandLineOption(name, values) + L" ";
+        parameters += (use == ParameterUse::Log ? LoggedCommandLineOption(name, values)
+                                                : WriteCommandLineOption(name, values)) +
+                      L" ";
     parameters += WriteCommandLineOption(L"DISABLE", {L"WEBUPDATE"});
     if (!mergeConfiguration.empty())
         parameters += L" " + WriteCommandLineOption(L"MERGE", {mergeConfiguration});
@@ -137,7 +140,8 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
         format = kDownloadRestart;
     ShowAlert(FormatWithArgument(format, title), MB_OK);
 
-    Log(L"Restarting from the downloaded setup " + downloadedSetup + L" " + parameters);
+    Log(L"Restarting from the downloaded setup " + downloadedSetup + L" " +
+        DownloadRestartParameters(::GetCommandLineW(), merge, ParameterUse::Log));
     // The new setup must not find this one still running; this one stays
     // (without a window) to hand the new one's exit code to its caller.
     // Nor may this one still be writing into the installation cache the

@@ -9,7 +9,13 @@
 // running setup read from its command line, written so that the copy reads
 // them the same, web update switched off, and, when `mergeConfiguration` is
 // not empty, the configuration to merge.
-std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration);
+enum class ParameterUse
+{
+    Start,
+    Log, // secret property values masked
+};
+std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration,
+                                       ParameterUse use = ParameterUse::Start);
 
 // Enables the shutdown privilege and asks Windows to restart for an upgrade
 // of the operating system. False when any step fails.

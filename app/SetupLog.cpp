@@ -1,14 +1,18 @@
 #include "app/SetupLog.h"
 
+#include "base/RandomName.h"
 #include "base/TextEncoding.h"
 #include "payload/ProtectedFolder.h"
 
+#include <sddl.h>
+
 #include <cwchar>
+#include <memory>
 #include <vector>
 
 namespace
 {
-constexpr int kMaxNameAttempts = 100;
+constexpr int kMaxNameAttempts = 4;
 constexpr size_t kMaxProductNameLength = 64;
 
 SYSTEMTIME LocalNow()
@@ -16,6 +20,49 @@ SYSTEMTIME LocalNow()
     SYSTEMTIME now{};
     ::GetLocalTime(&now);
     return now;
+}
+
+struct LocalDeleter
+{
+    void operator()(void* memory) const { ::LocalFree(memory); }
+};
+using CLocalDescriptor = std::unique_ptr<void, LocalDeleter>;
+
+CLocalDescriptor ParseDescriptor(const std::wstring& text)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        return nullptr;
+    return CLocalDescriptor(descriptor);
+}
+
+std::wstring WithoutLongPathPrefix(const std::wstring& path)
+{
+    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\" + path.substr(7);
+    if (path.compare(0, 4, L"\\\\?\\") == 0)
+        return path.substr(4);
+    return path;
+}
+
+// Whether the open file is the one `path` names, read back from the handle;
+// the folder is compared in its long form, as the handle gives it.
+bool IsAt(HANDLE file, const std::wstring& path)
+{
+    std::vector<wchar_t> final(32768);
+    const DWORD length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
+                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length >= final.size())
+        return false;
+    const size_t slash = path.find_last_of(L'\\');
+    std::vector<wchar_t> folder(32768);
+    const DWORD folderLength = ::GetLongPathNameW(path.substr(0, slash + 1).c_str(), folder.data(),
+                                                  static_cast<DWORD>(folder.size()));
+    if (folderLength == 0 || folderLength >= folder.size())
+        return false;
+    const std::wstring expected = std::wstring(folder.data(), folderLength) + path.substr(slash + 1);
+    const std::wstring actual = WithoutLongPathPrefix(std::wstring(final.data(), length));
+    return ::CompareStringOrdinal(expected.c_str(), -1, actual.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 bool WriteAll(HANDLE file, const void* bytes, size_t size)
@@ -34,7 +81,7 @@ std::wstring LogTimeStamp(const SYSTEMTIME& time)
     return text;
 }
 
-std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME& started)
+std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME& started, const std::wstring& unique)
 {
     std::wstring name = productName.substr(0, kMaxProductNameLength);
     for (wchar_t& c : name)
@@ -46,9 +93,9 @@ std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME&
     if (name.empty())
         name = L"Setup";
     wchar_t stamp[32] = {};
-    std::swprintf(stamp, 32, L"_%04u%02u%02u_%02u%02u%02u.log", started.wYear, started.wMonth, started.wDay,
+    std::swprintf(stamp, 32, L"_%04u%02u%02u_%02u%02u%02u_", started.wYear, started.wMonth, started.wDay,
                   started.wHour, started.wMinute, started.wSecond);
-    return name + stamp;
+    return name + stamp + unique + L".log";
 }
 
 CSetupLog::CSetupLog(const SYSTEMTIME& started) : m_started(started) {}
@@ -86,13 +133,32 @@ bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName
     if (m_disabled || m_opened)
         return m_file.IsValid();
     m_opened = true;
-    const std::wstring name = SetupLogFileName(productName, m_started);
-    const std::wstring stem = name.substr(0, name.size() - 4);
-    for (int attempt = 1; attempt <= kMaxNameAttempts && !m_file; ++attempt)
+    // The temporary folder belongs to the user, also when the setup runs
+    // elevated: the name is not to be guessed (nothing can be planted under
+    // it), the file is new and private, and it must have landed where it
+    // was meant to, not behind a link in the folder's place.
+    const std::wstring sid = ProtectedFolder::ThisAccountSid();
+    const CLocalDescriptor descriptor = ParseDescriptor(sid.empty() ? std::wstring(ProtectedFolder::kPrivateDescriptor)
+                                                                    : L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + sid + L")");
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    for (int attempt = 1; attempt <= kMaxNameAttempts && !m_file && descriptor; ++attempt)
     {
-        const std::wstring path = folder + (attempt == 1 ? name : stem + L"_" + std::to_wstring(attempt) + L".log");
-        m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+        const std::wstring unique = RandomHexText(4);
+        if (unique.empty())
+            break;
+        const std::wstring path = folder + SetupLogFileName(productName, m_started, unique);
+        m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (m_file && !IsAt(m_file.Get(), path))
+        {
+            // Deleted through the file itself: the path leads elsewhere.
+            const CUniqueFile doomed(::ReOpenFile(m_file.Get(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
+            FILE_DISPOSITION_INFO gone{TRUE};
+            if (doomed)
+                ::SetFileInformationByHandle(doomed.Get(), FileDispositionInfo, &gone, sizeof gone);
+            m_file.Reset();
+            break;
+        }
         if (m_file)
             m_path = path;
         else if (::GetLastError() != ERROR_FILE_EXISTS && ::GetLastError() != ERROR_ALREADY_EXISTS)

@@ -24,8 +24,9 @@ public:
     CSetupLog& operator=(const CSetupLog&) = delete;
 
     void Write(const std::wstring& text);
-    // Creates "<folder><product>_<yyyymmdd_hhmmss>.log" (a number added when
-    // a run of the same second left one) and writes what waited. Once only.
+    // Creates "<folder><product>_<yyyymmdd_hhmmss>_<random>.log", new and
+    // readable only by this account, the administrators and the system, and
+    // writes what waited. Once only.
     bool Open(const std::wstring& folder, const std::wstring& productName);
     // From now on nothing is kept or written (/LOG="OFF").
     void Disable();
@@ -48,8 +49,8 @@ private:
     bool m_disabled = false;
 };
 
-// "<product>_<yyyymmdd_hhmmss>.log", characters no file name may hold
-// replaced by "_"; "Setup" for a product without a usable name.
-std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME& started);
+// "<product>_<yyyymmdd_hhmmss>_<unique>.log", characters no file name may
+// hold replaced by "_"; "Setup" for a product without a usable name.
+std::wstring SetupLogFileName(const std::wstring& productName, const SYSTEMTIME& started, const std::wstring& unique);
 // "2026-12-15 21:30:47.123"
 std::wstring LogTimeStamp(const SYSTEMTIME& time);

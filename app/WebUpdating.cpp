@@ -7,21 +7,6 @@
 #include "base/TextEncoding.h"
 #include "config/Package.h"
 
-#include <shlobj.h>
-
-namespace
-{
-std::wstring LocalApplicationData()
-{
-    wchar_t* folder = nullptr;
-    std::wstring path;
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &folder)) && folder)
-        path = folder;
-    ::CoTaskMemFree(folder);
-    return path;
-}
-} // namespace
-
 void CInstallerApp::StartWebUpdate()
 {
     if (!m_configuration || !m_configuration->IsWebUpdateConfigured())
@@ -37,7 +22,9 @@ void CInstallerApp::StartWebUpdate()
         request.ownVersion = main->version;
         request.ownUpgradeCode = main->upgradeCode;
     }
-    request.downloadFolder = LocalApplicationData();
+    // Only the administrators may change the installation cache: nobody
+    // else can swap what the elevated setup writes, checks and starts there.
+    request.downloadParent = GetInstallationCacheFolder();
     request.notifyWindow = m_hwnd;
     m_webUpdate = std::make_unique<CWebUpdate>();
     if (!m_webUpdate->Start(request))
@@ -86,7 +73,8 @@ void CInstallerApp::OnDownloadedSetup(const std::wstring& path)
     {
         // Restarting now would leave a run half done.
         Log(L"Web update: not used, a run has started; " + path + L" is deleted");
-        ::DeleteFileW(path.c_str());
+        if (m_webUpdate)
+            m_webUpdate->Discard();
         return;
     }
     m_wizardWaitsForWebUpdate = false;

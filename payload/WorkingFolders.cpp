@@ -2,6 +2,7 @@
 
 #include "base/AppMessages.h"
 #include "base/ConsoleOutput.h"
+#include "base/RandomName.h"
 #include "base/RegistryKey.h"
 #include "base/UniqueHandle.h"
 #include "payload/EntryPath.h"
@@ -17,7 +18,6 @@ namespace
 {
 const wchar_t* const kInstallerFolders[] = {L"Installer\\Graphic\\", L"Installer\\Language\\", L"Installer\\Eula\\",
                                             L"Installer\\CommonCustomActions\\"};
-const wchar_t kTempProbeFile[] = L"i_B914A2E8_22C5_4aa0_B3AB-CA72AAEAE6BE.tmp";
 const wchar_t kCacheFolderName[] = L"Installations\\";
 const wchar_t kFallbackTemp[] = L"%USERPROFILE%\\Local Settings\\Temp";
 
@@ -171,13 +171,14 @@ bool CTempFolderSetting::EnsureTempFolder()
     std::wstring temp = TempPath();
     if (!temp.empty() && FileOps::IsFolder(temp))
     {
-        const std::wstring probe = temp + kTempProbeFile;
-        CUniqueFile file(::CreateFileW(probe.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        // A new file of a name nobody can guess, gone when closed: no file or
+        // link another account placed in the folder is opened or deleted.
+        const std::wstring probe = temp + L"i_" + RandomHexText(16) + L".tmp";
+        CUniqueFile file(::CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
         if (file)
         {
             file.Reset();
-            ::DeleteFileW(probe.c_str());
             return FileOps::CreateFolderTree(temp);
         }
     }

@@ -99,15 +99,50 @@ bool ContentLength(HINTERNET request, std::uint64_t& length)
     }
     return true;
 }
+// The wait allowed now: the time-out, or what is left before the deadline
+// when that is less; 0 when the deadline has passed.
+DWORD WaitNow(unsigned timeoutMs, std::uint64_t deadline)
+{
+    const std::uint64_t now = ::GetTickCount64();
+    if (now >= deadline)
+        return 0;
+    const std::uint64_t left = deadline - now;
+    return static_cast<DWORD>(left < timeoutMs ? left : timeoutMs);
+}
+
+HttpOutcome Ended(HttpResult result, std::uint64_t bytes = 0)
+{
+    HttpOutcome outcome;
+    outcome.result = result;
+    outcome.bytes = bytes;
+    return outcome;
+}
+
+// A failed wait that ran into the deadline is reported as such.
+HttpOutcome FailureBy(DWORD error, std::uint64_t deadline)
+{
+    HttpOutcome outcome = Failure(error);
+    if (outcome.result == HttpResult::TimedOut && ::GetTickCount64() >= deadline)
+        outcome.result = HttpResult::Deadline;
+    return outcome;
+}
+
+void SetWait(HINTERNET handle, DWORD option, DWORD milliseconds)
+{
+    ::WinHttpSetOption(handle, option, &milliseconds, sizeof milliseconds);
+}
 } // namespace
 
-HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint64_t maxBytes, const HttpSink& sink,
-                    const std::atomic<bool>& cancel)
+HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint64_t deadline, std::uint64_t maxBytes,
+                    const HttpSink& sink, const std::atomic<bool>& cancel)
 {
+    DWORD wait = WaitNow(timeoutMs, deadline);
+    if (wait == 0)
+        return Ended(HttpResult::Deadline);
     CInternetHandle session(OpenSession());
     if (!session)
         return Failure(::GetLastError());
-    const int timeout = static_cast<int>(timeoutMs);
+    const int timeout = static_cast<int>(wait);
     ::WinHttpSetTimeouts(session.Get(), timeout, timeout, timeout, timeout);
     const INTERNET_PORT port =
         address.port ? address.port : (address.secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);
@@ -119,16 +154,18 @@ HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint6
                                                  address.secure ? WINHTTP_FLAG_SECURE : 0));
     if (!request)
         return Failure(::GetLastError());
-    // The wait for the answer's headers has a time-out of its own.
-    DWORD responseTimeout = timeoutMs;
-    ::WinHttpSetOption(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &responseTimeout,
-                       sizeof responseTimeout);
     // A redirect may not leave HTTPS for plain HTTP.
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     ::WinHttpSetOption(request.Get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
-    if (!::WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
-        !::WinHttpReceiveResponse(request.Get(), nullptr))
-        return Failure(::GetLastError());
+    if (!::WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        return FailureBy(::GetLastError(), deadline);
+    // The wait for the answer's headers has a time-out of its own.
+    if ((wait = WaitNow(timeoutMs, deadline)) == 0)
+        return Ended(HttpResult::Deadline);
+    SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, wait);
+    SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, wait);
+    if (!::WinHttpReceiveResponse(request.Get(), nullptr))
+        return FailureBy(::GetLastError(), deadline);
 
     HttpOutcome outcome;
     const unsigned long status = StatusCode(request.Get());
@@ -141,24 +178,20 @@ HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint6
     std::uint64_t announced = 0;
     const bool hasLength = ContentLength(request.Get(), announced);
     if (hasLength && announced > maxBytes)
-    {
-        outcome.result = HttpResult::TooLarge;
-        outcome.bytes = announced;
-        return outcome;
-    }
+        return Ended(HttpResult::TooLarge, announced);
 
     std::vector<std::uint8_t> buffer(64 * 1024);
     for (;;)
     {
         if (cancel)
-        {
-            outcome.result = HttpResult::Cancelled;
-            return outcome;
-        }
+            return Ended(HttpResult::Cancelled, outcome.bytes);
+        if ((wait = WaitNow(timeoutMs, deadline)) == 0)
+            return Ended(HttpResult::Deadline, outcome.bytes);
+        SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, wait);
         DWORD read = 0;
         if (!::WinHttpReadData(request.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
         {
-            const HttpOutcome failed = Failure(::GetLastError());
+            const HttpOutcome failed = FailureBy(::GetLastError(), deadline);
             outcome.result = failed.result == HttpResult::Unreachable ? HttpResult::Broken : failed.result;
             outcome.detail = failed.detail;
             return outcome;
@@ -166,17 +199,10 @@ HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint6
         if (read == 0)
             break;
         if (outcome.bytes + read > maxBytes)
-        {
-            outcome.result = HttpResult::TooLarge;
-            outcome.bytes += read;
-            return outcome;
-        }
+            return Ended(HttpResult::TooLarge, outcome.bytes + read);
         outcome.bytes += read;
         if (!sink(buffer.data(), read))
-        {
-            outcome.result = HttpResult::Refused;
-            return outcome;
-        }
+            return Ended(HttpResult::Refused, outcome.bytes);
     }
     // Fewer bytes than announced: the connection closed early.
     outcome.result = hasLength && outcome.bytes != announced ? HttpResult::Broken : HttpResult::Done;

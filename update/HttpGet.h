@@ -20,6 +20,7 @@ enum class HttpResult
     Broken,      // the answer broke off
     Refused,     // the receiver refused the bytes
     Cancelled,
+    Deadline,    // the whole transfer took longer than allowed
 };
 
 struct HttpOutcome
@@ -33,7 +34,9 @@ struct HttpOutcome
 using HttpSink = std::function<bool(const std::uint8_t* data, std::size_t size)>;
 
 // Asks for `address`; `timeoutMs` bounds resolving, connecting, sending and
-// each wait for bytes. A body larger than `maxBytes` is refused, from its
-// announced length when there is one. `cancel` is looked at between pieces.
-HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint64_t maxBytes, const HttpSink& sink,
-                    const std::atomic<bool>& cancel);
+// each wait for bytes, and no wait goes past `deadline` (a GetTickCount64
+// value), so a server that sends a byte inside each time-out is cut off
+// there. A body larger than `maxBytes` is refused, from its announced length
+// when there is one. `cancel` is looked at between pieces.
+HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint64_t deadline, std::uint64_t maxBytes,
+                    const HttpSink& sink, const std::atomic<bool>& cancel);

@@ -1,12 +1,12 @@
 #include "update/WebUpdate.h"
 
 #include "base/AppMessages.h"
-#include "config/VersionNumber.h"
-#include "payload/ProtectedFolder.h"
+#include "update/DownloadFolder.h"
 #include "update/HttpGet.h"
 #include "update/SetupIdentity.h"
 #include "update/SetupTrust.h"
 #include "update/UpdateAddress.h"
+#include "update/UpdateDecision.h"
 
 
 struct CWebUpdate::Shared
@@ -16,6 +16,8 @@ struct CWebUpdate::Shared
     std::atomic<bool> running{false};
     std::mutex lock;
     std::vector<std::wstring> report;
+    // Declared before the file's lock, so the lock is let go first.
+    CDownloadFolder folder;
     // Held open (others may only read) from the checks until the end.
     CUniqueFile downloadLock;
 
@@ -27,20 +29,37 @@ struct CWebUpdate::Shared
         }
         ::PostMessageW(request.notifyWindow, AppMessage::WebUpdateNote, 0, 0);
     }
+    void Discard()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        downloadLock.Reset();
+        folder.Remove();
+    }
     std::wstring Check();
-    bool Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
-                  const SignerIdentity& own, unsigned timeoutSeconds);
-    bool Newer(const std::wstring& file);
+    std::wstring Download(const UpdateAddress& address, unsigned waitSeconds, std::uint64_t deadline,
+                          Sha256Digest& digest);
+    // Fetches and compares the digest published beside the file; `detail`
+    // says what was wrong with it.
+    DigestFact PublishedDigest(const UpdateAddress& address, unsigned waitSeconds, std::uint64_t deadline,
+                               const Sha256Digest& digest, std::wstring& detail);
+    void ReportVerdict(UpdateVerdict verdict, const UpdateFacts& facts, const SignerIdentity& own,
+                       const SignerIdentity& downloaded, const std::wstring& detail, const std::wstring& file);
 };
 
 namespace
 {
-bool SameTextIgnoringCase(const std::wstring& a, const std::wstring& b)
+OwnSignature OwnSignatureOf(const SignerIdentity& identity)
 {
-    return ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+    switch (identity.state)
+    {
+    case SignerIdentity::State::Trusted: return OwnSignature::Trusted;
+    case SignerIdentity::State::Untrusted: return OwnSignature::Untrusted;
+    case SignerIdentity::State::Unsigned: break;
+    }
+    return OwnSignature::Unsigned;
 }
 
-std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds, std::uint64_t maxBytes)
+std::wstring HttpFailure(const HttpOutcome& outcome, unsigned waitSeconds, std::uint64_t maxBytes)
 {
     switch (outcome.result)
     {
@@ -48,7 +67,9 @@ std::wstring HttpFailure(const HttpOutcome& outcome, unsigned timeoutSeconds, st
         return L"the server cannot be reached (error " + std::to_wstring(outcome.detail) + L")";
     case HttpResult::Redirects:
         return L"the server's redirections lead nowhere (error " + std::to_wstring(outcome.detail) + L")";
-    case HttpResult::TimedOut: return L"no answer within " + std::to_wstring(timeoutSeconds) + L" seconds";
+    case HttpResult::TimedOut: return L"no answer within " + std::to_wstring(waitSeconds) + L" seconds";
+    case HttpResult::Deadline:
+        return L"not done within " + std::to_wstring(UpdateDeadlineSeconds(waitSeconds)) + L" seconds";
     case HttpResult::Status: return L"the server answered " + std::to_wstring(outcome.detail);
     case HttpResult::TooLarge: return L"larger than " + std::to_wstring(maxBytes) + L" bytes";
     case HttpResult::Broken: return L"the download broke off after " + std::to_wstring(outcome.bytes) + L" bytes";
@@ -93,33 +114,13 @@ DWORD WINAPI CheckThread(LPVOID parameter)
     }
     if (!handedOver)
     {
-        shared.downloadLock.Reset();
-        if (!found.empty())
-            ::DeleteFileW(found.c_str());
+        shared.Discard();
         ::PostMessageW(window, AppMessage::WebUpdateDone, 0, 0);
     }
     shared.running = false;
     return 0;
 }
 } // namespace
-
-std::wstring PrepareDownloadFolder(const std::wstring& base)
-{
-    const std::wstring sid = ProtectedFolder::ThisAccountSid();
-    if (base.empty() || sid.empty())
-        return std::wstring();
-    // This account, the administrators and the system; nothing inherited
-    // from a folder others may change.
-    const std::wstring descriptor =
-        L"O:" + sid + L"D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;" + sid + L")";
-    std::wstring folder = base;
-    if (folder.back() != L'\\')
-        folder += L'\\';
-    folder += L"Setup updates";
-    if (ProtectedFolder::Ensure(folder, descriptor.c_str()) != ProtectedFolder::Result::Ready)
-        return std::wstring();
-    return folder + L"\\";
-}
 
 std::wstring CWebUpdate::Shared::Check()
 {
@@ -129,36 +130,77 @@ std::wstring CWebUpdate::Shared::Check()
         Report(L"\"" + request.server + L"\" and \"" + request.fileName + L"\" do not name a setup program on a server");
         return std::wstring();
     }
-    const unsigned timeoutSeconds =
-        request.timeoutSeconds > 0 ? static_cast<unsigned>(request.timeoutSeconds) : kDefaultTimeoutSeconds;
-    Report(L"asking " + address.Text() + L" (time-out " + std::to_wstring(timeoutSeconds) + L" seconds)");
+    const unsigned waitSeconds = UpdateWaitSeconds(request.timeoutSeconds);
+    const std::uint64_t deadline = ::GetTickCount64() + UpdateDeadlineSeconds(waitSeconds) * 1000ull;
 
+    UpdateFacts facts;
+    facts.secureAddress = address.secure;
+    facts.ownVersion = request.ownVersion;
+    facts.ownUpgradeCode = request.ownUpgradeCode;
     const SignerIdentity own = VerifySigner(request.ownPath);
-    if (own.state == SignerIdentity::State::Untrusted)
+    facts.own = OwnSignatureOf(own);
+    const UpdateCheck check = ChooseUpdateCheck(facts.secureAddress, facts.own);
+    if (check == UpdateCheck::RefusedInsecure || check == UpdateCheck::RefusedOwnBroken)
     {
-        Report(L"this setup's own signature does not verify (" + std::to_wstring(own.error) +
-               L"), so no download can be trusted");
+        // Nothing is asked of the server: whatever it sent could not be taken.
+        ReportVerdict(JudgeUpdate(facts), facts, own, SignerIdentity{}, std::wstring(), address.Text());
         return std::wstring();
     }
-    // The folder and the file are made when the first bytes arrive: a run
-    // without a server writes nothing.
-    std::wstring folder;
-    std::wstring partial;
+    Report(L"asking " + address.Text() + L" (time-out " + std::to_wstring(waitSeconds) + L" seconds, at most " +
+           std::to_wstring(UpdateDeadlineSeconds(waitSeconds)) + L" seconds in all)");
+    RemoveLeftDownloadFolders(request.downloadParent);
+
+    Sha256Digest digest{};
+    const std::wstring file = Download(address, waitSeconds, deadline, digest);
+    if (file.empty())
+        return std::wstring();
+    // From here until the setup has started it, nobody may change the file;
+    // what is on disk must be what arrived.
+    downloadLock.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!downloadLock || DigestOf(downloadLock.Get()) != digest)
+    {
+        Report(L"refused and deleted: the file changed on disk after the download");
+        return std::wstring();
+    }
+    SignerIdentity downloaded;
+    std::wstring digestDetail;
+    if (check == UpdateCheck::Signer)
+    {
+        downloaded = VerifySigner(file);
+        facts.sameSigner = SameSigner(own, downloaded);
+    }
+    else
+        facts.digest = PublishedDigest(address, waitSeconds, deadline, digest, digestDetail);
+    SetupIdentity identity;
+    facts.isSetup = ReadSetupIdentity(file, identity);
+    facts.downloadedVersion = identity.version;
+    facts.downloadedUpgradeCode = identity.upgradeCode;
+    const UpdateVerdict verdict = JudgeUpdate(facts);
+    ReportVerdict(verdict, facts, own, downloaded, digestDetail, file);
+    return verdict == UpdateVerdict::Take ? file : std::wstring();
+}
+
+// Downloads into a new private folder, made when the first bytes arrive (a
+// run without a server writes nothing). The file's path, or empty.
+std::wstring CWebUpdate::Shared::Download(const UpdateAddress& address, unsigned waitSeconds, std::uint64_t deadline,
+                                          Sha256Digest& digest)
+{
+    std::wstring file;
     bool unwritable = false;
     CSha256 hash;
     HttpOutcome outcome;
     {
         CUniqueFile out;
-        outcome = HttpGet(address, timeoutSeconds * 1000, kMaxSetupBytes,
+        outcome = HttpGet(address, waitSeconds * 1000, deadline, kMaxSetupBytes,
                           [&](const std::uint8_t* data, std::size_t size) {
                               if (!out)
                               {
-                                  folder = PrepareDownloadFolder(request.downloadFolder);
-                                  partial = folder.empty() ? std::wstring() : folder + address.localName + L".part";
-                                  if (!partial.empty())
+                                  std::lock_guard<std::mutex> guard(lock);
+                                  if (folder.Create(request.downloadParent))
                                   {
-                                      ::DeleteFileW(partial.c_str());
-                                      out.Reset(::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                      file = folder.Path() + address.localName;
+                                      out.Reset(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                                               FILE_ATTRIBUTE_NORMAL, nullptr));
                                   }
                                   unwritable = !out || !hash.Ready();
@@ -172,116 +214,103 @@ std::wstring CWebUpdate::Shared::Check()
                           },
                           cancel);
     }
-    if (outcome.result == HttpResult::Done && partial.empty())
+    if (outcome.result == HttpResult::Done && file.empty())
         outcome.result = HttpResult::Broken; // an empty answer is no setup
     if (outcome.result != HttpResult::Done)
     {
-        if (!partial.empty())
-            ::DeleteFileW(partial.c_str());
-        Report(unwritable ? L"no update: no private folder for the download under " + request.downloadFolder
-                          : L"no update: " + HttpFailure(outcome, timeoutSeconds, kMaxSetupBytes));
+        Discard();
+        Report(unwritable ? L"no update: no private folder for the download under " + request.downloadParent
+                          : L"no update: " + HttpFailure(outcome, waitSeconds, kMaxSetupBytes));
         return std::wstring();
     }
-    const std::wstring file = folder + address.localName;
-    const Sha256Digest digest = hash.Finish();
-    if (!::MoveFileExW(partial.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING))
-    {
-        ::DeleteFileW(partial.c_str());
-        Report(L"no update: the download cannot be named " + file);
-        return std::wstring();
-    }
-    // From here until the setup has started it, nobody may change the file
-    // (another program of the same user could otherwise swap it between
-    // the checks and the start); what is on disk must be what arrived.
-    downloadLock.Reset(::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    const auto refuse = [&] {
-        downloadLock.Reset();
-        ::DeleteFileW(file.c_str());
-        return std::wstring();
-    };
-    if (!downloadLock || DigestOf(downloadLock.Get()) != digest)
-    {
-        Report(L"refused and deleted: the file changed on disk after the download");
-        return refuse();
-    }
-    if (!Verified(address, file, digest, own, timeoutSeconds) || !Newer(file))
-        return refuse();
+    digest = hash.Finish();
     return file;
 }
 
-bool CWebUpdate::Shared::Verified(const UpdateAddress& address, const std::wstring& file, const Sha256Digest& digest,
-                                  const SignerIdentity& own, unsigned timeoutSeconds)
+DigestFact CWebUpdate::Shared::PublishedDigest(const UpdateAddress& address, unsigned waitSeconds,
+                                               std::uint64_t deadline, const Sha256Digest& digest,
+                                               std::wstring& detail)
 {
-    if (own.state == SignerIdentity::State::Trusted)
-    {
-        const SignerIdentity downloaded = VerifySigner(file);
-        if (!SameSigner(own, downloaded))
-        {
-            Report(L"refused and deleted: not signed by this setup's signer " + own.subject + L" (" + own.thumbprint +
-                   L"); its signature: " +
-                   (downloaded.state == SignerIdentity::State::Unsigned ? std::wstring(L"none")
-                                                                        : downloaded.subject + L" (" +
-                                                                              std::to_wstring(downloaded.error) + L")"));
-            return false;
-        }
-        Report(L"signed by this setup's signer " + own.subject);
-        return true;
-    }
-    // An unsigned setup trusts a digest published beside the file.
     UpdateAddress digestAddress = address;
     digestAddress.path += L".sha256";
     std::string text;
-    const HttpOutcome outcome = HttpGet(digestAddress, timeoutSeconds * 1000, kMaxDigestBytes,
+    const HttpOutcome outcome = HttpGet(digestAddress, waitSeconds * 1000, deadline, kMaxDigestBytes,
                                         [&](const std::uint8_t* data, std::size_t size) {
                                             text.append(reinterpret_cast<const char*>(data), size);
                                             return true;
                                         },
                                         cancel);
-    Sha256Digest published{};
     if (outcome.result != HttpResult::Done)
     {
-        Report(L"refused and deleted: no SHA-256 digest beside it (" + HttpFailure(outcome, timeoutSeconds, kMaxDigestBytes) + L")");
-        return false;
+        detail = HttpFailure(outcome, waitSeconds, kMaxDigestBytes);
+        return DigestFact::Missing;
     }
+    Sha256Digest published{};
     if (!ParseSha256Text(text, published))
     {
-        Report(L"refused and deleted: " + digestAddress.Text() + L" is not a SHA-256 digest");
-        return false;
+        detail = digestAddress.Text();
+        return DigestFact::Malformed;
     }
     if (published != digest)
     {
-        Report(L"refused and deleted: its SHA-256 digest " + Sha256Hex(digest) + L" is not the published " +
-               Sha256Hex(published));
-        return false;
+        detail = Sha256Hex(digest) + L" is not the published " + Sha256Hex(published);
+        return DigestFact::Differs;
     }
-    Report(L"SHA-256 digest matches the published one");
-    return true;
+    return DigestFact::Matches;
 }
 
-bool CWebUpdate::Shared::Newer(const std::wstring& file)
+void CWebUpdate::Shared::ReportVerdict(UpdateVerdict verdict, const UpdateFacts& facts, const SignerIdentity& own,
+                                       const SignerIdentity& downloaded, const std::wstring& detail,
+                                       const std::wstring& file)
 {
-    SetupIdentity identity;
-    if (!ReadSetupIdentity(file, identity))
+    switch (verdict)
     {
+    case UpdateVerdict::RefusedInsecure:
+        Report(L"no update: an unsigned setup takes updates only from an HTTPS address, not " + file);
+        return;
+    case UpdateVerdict::RefusedOwnBroken:
+        Report(L"no update: this setup's own signature does not verify (" + std::to_wstring(own.error) +
+               L"), so no download can be trusted");
+        return;
+    case UpdateVerdict::RefusedSigner:
+        Report(L"refused and deleted: not signed by this setup's signer " + own.subject + L" (" + own.thumbprint +
+               L"); its signature: " +
+               (downloaded.state == SignerIdentity::State::Unsigned
+                    ? std::wstring(L"none")
+                    : downloaded.subject + L" (" + std::to_wstring(downloaded.error) + L")"));
+        return;
+    case UpdateVerdict::RefusedNoDigest:
+        Report(L"refused and deleted: no SHA-256 digest beside it (" + detail + L")");
+        return;
+    case UpdateVerdict::RefusedMalformedDigest:
+        Report(L"refused and deleted: " + detail + L" is not a SHA-256 digest");
+        return;
+    case UpdateVerdict::RefusedDigest:
+        Report(L"refused and deleted: its SHA-256 digest " + detail);
+        return;
+    case UpdateVerdict::NotASetup:
         Report(L"no update: the downloaded file is not a setup with a main package version");
-        return false;
+        return;
+    case UpdateVerdict::NoUpgradeCode:
+        Report(L"no update: without an upgrade code on both sides (this setup's: \"" + facts.ownUpgradeCode +
+               L"\", the download's: \"" + facts.downloadedUpgradeCode +
+               L"\") the download cannot be told to install this product");
+        return;
+    case UpdateVerdict::OtherProduct:
+        Report(L"no update: the downloaded setup installs another product (" + facts.downloadedUpgradeCode + L")");
+        return;
+    case UpdateVerdict::NotNewer:
+        Report(L"no update: the setup on the server is version " + facts.downloadedVersion + L", this one is " +
+               facts.ownVersion);
+        return;
+    case UpdateVerdict::Take: break;
     }
-    if (!request.ownUpgradeCode.empty() && !identity.upgradeCode.empty() &&
-        !SameTextIgnoringCase(request.ownUpgradeCode, identity.upgradeCode))
-    {
-        Report(L"no update: the downloaded setup installs another product (" + identity.upgradeCode + L")");
-        return false;
-    }
-    if (CompareVersionNumbers(request.ownVersion, identity.version) <= 0)
-    {
-        Report(L"no update: the setup on the server is version " + identity.version + L", this one is " +
-               request.ownVersion);
-        return false;
-    }
-    Report(L"version " + identity.version + L" (this one is " + request.ownVersion + L") downloaded and verified: " +
-           file);
-    return true;
+    if (facts.own == OwnSignature::Trusted)
+        Report(L"signed by this setup's signer " + own.subject);
+    else
+        Report(L"SHA-256 digest matches the published one");
+    Report(L"version " + facts.downloadedVersion + L" (this one is " + facts.ownVersion +
+           L") downloaded and verified: " + file);
 }
 
 CWebUpdate::~CWebUpdate()
@@ -313,6 +342,12 @@ bool CWebUpdate::Start(const WebUpdateRequest& request)
         return false;
     }
     return true;
+}
+
+void CWebUpdate::Discard()
+{
+    if (m_shared)
+        m_shared->Discard();
 }
 
 bool CWebUpdate::Running() const { return m_shared && m_shared->running; }

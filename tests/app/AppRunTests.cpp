@@ -459,3 +459,16 @@ TEST(DownloadedSetup, GetsTheOptionsOfTheRunningSetup)
         EXPECT_EQ(readAll(L"\"C:\\Temp\\Setup.exe\" " + parameters), expected) << c.commandLine;
     }
 }
+
+TEST(DownloadedSetup, ItsLoggedOptionsHideSecretValues)
+{
+    const std::wstring commandLine =
+        L"Setup.exe /S=1 /MSI_CUSTOM_OPTIONS=\"DB_PASSWORD=hunter2 USER=ann\" /O=\"API_KEY=k3y\"";
+    const std::wstring logged = DownloadRestartParameters(commandLine, L"", ParameterUse::Log);
+    EXPECT_EQ(logged.find(L"hunter2"), std::wstring::npos) << logged;
+    EXPECT_EQ(logged.find(L"k3y"), std::wstring::npos) << logged;
+    EXPECT_NE(logged.find(L"USER=ann"), std::wstring::npos) << logged;
+    // What the new setup is given keeps the values.
+    const std::wstring started = DownloadRestartParameters(commandLine, L"");
+    EXPECT_NE(started.find(L"DB_PASSWORD=hunter2"), std::wstring::npos) << started;
+}

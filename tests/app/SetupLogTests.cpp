@@ -4,6 +4,7 @@
 
 #include "tests/support/TestFiles.h"
 
+
 #include <gtest/gtest.h>
 
 namespace
@@ -39,14 +40,14 @@ TEST(SetupLog, FileNames)
         const wchar_t* product;
         const wchar_t* name;
     } cases[] = {
-        {L"Orbilink", L"Orbilink_20260307_090502.log"},
-        {L"Varda: Orbilink/2 \"Pro\"?", L"Varda_ Orbilink_2 _Pro___20260307_090502.log"},
-        {L"Tools. ", L"Tools_20260307_090502.log"},
-        {L"", L"Setup_20260307_090502.log"},
-        {L"..", L"Setup_20260307_090502.log"},
+        {L"Orbilink", L"Orbilink_20260307_090502_0a1b2c3d.log"},
+        {L"Varda: Orbilink/2 \"Pro\"?", L"Varda_ Orbilink_2 _Pro___20260307_090502_0a1b2c3d.log"},
+        {L"Tools. ", L"Tools_20260307_090502_0a1b2c3d.log"},
+        {L"", L"Setup_20260307_090502_0a1b2c3d.log"},
+        {L"..", L"Setup_20260307_090502_0a1b2c3d.log"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SetupLogFileName(c.product, started), c.name) << c.product;
+        EXPECT_EQ(SetupLogFileName(c.product, started, L"0a1b2c3d"), c.name) << c.product;
     EXPECT_EQ(LogTimeStamp(At(2026, 12, 15, 21, 30, 47)).substr(0, 20), L"2026-12-15 21:30:47.");
 }
 
@@ -58,8 +59,13 @@ TEST(SetupLog, LinesWaitForTheFileAndAreWrittenInOrder)
     EXPECT_FALSE(log.IsOpen());
     ASSERT_TRUE(log.Open(folder.Path(), L"Orbilink"));
     log.Write(L"second: Ärger, 日本, \u0639\u0631\u0628\u064a\r\nsplit");
-    const std::wstring path = folder / L"Orbilink_20260102_030405.log";
-    EXPECT_EQ(log.Path(), path);
+    const std::wstring path = log.Path();
+    const std::wstring name = path.substr(folder.Path().size());
+    EXPECT_EQ(path.substr(0, folder.Path().size()), folder.Path());
+    // The time, then a part nobody can guess.
+    ASSERT_EQ(name.size(), std::wstring(L"Orbilink_20260102_030405_0a1b2c3d.log").size()) << name;
+    EXPECT_EQ(name.substr(0, 25), L"Orbilink_20260102_030405_");
+    EXPECT_EQ(name.find_first_not_of(L"0123456789abcdef", 25), 33u) << name;
 
     const std::vector<std::string> lines = Lines(TestFiles::ReadBytes(path));
     ASSERT_EQ(lines.size(), 2u);
@@ -80,7 +86,8 @@ TEST(SetupLog, ARunInTheSameSecondGetsAFileOfItsOwn)
     ASSERT_TRUE(second.Open(folder.Path(), L"Product"));
     first.Write(L"one");
     second.Write(L"two");
-    EXPECT_EQ(second.Path(), folder / L"Product_20260102_030405_2.log");
+    EXPECT_NE(second.Path(), first.Path());
+    EXPECT_EQ(second.Path().substr(0, first.Path().size() - 12), first.Path().substr(0, first.Path().size() - 12));
     EXPECT_NE(TestFiles::ReadBytes(first.Path()).find("one"), std::string::npos);
     EXPECT_EQ(TestFiles::ReadBytes(second.Path()).find("one"), std::string::npos);
 }
@@ -114,8 +121,29 @@ TEST(SetupLog, TheCopyHoldsWhatIsWrittenAndReplacesAnOlderOne)
     CSetupLog log(At(2026, 1, 2, 3, 4, 5));
     ASSERT_TRUE(log.Open(folder.Path(), L"Product"));
     log.Write(L"the run");
-    const std::wstring copy = cache / L"Product_20260102_030405.log";
+    const std::wstring copy = cache / log.Path().substr(folder.Path().size());
     TestFiles::WriteBytes(copy, std::string(10000, 'x'));
     ASSERT_TRUE(log.CopyPrivately(cache.Path()));
     EXPECT_EQ(TestFiles::ReadBytes(copy), TestFiles::ReadBytes(log.Path()));
+}
+
+TEST(SetupLog, NoOtherAccountMayOpenIt)
+{
+    TestFiles::CTempFolder folder;
+    CSetupLog log;
+    ASSERT_TRUE(log.Open(folder.Path(), L"Product"));
+    EXPECT_FALSE(TestFiles::OpenToOtherUsers(log.Path()));
+}
+
+TEST(SetupLog, AFolderNamedInShortFormIsStillItsOwnPlace)
+{
+    TestFiles::CTempFolder folder;
+    const std::wstring longFolder = folder / L"A folder with a long name\\";
+    ASSERT_TRUE(::CreateDirectoryW(longFolder.c_str(), nullptr));
+    wchar_t shortForm[MAX_PATH] = {};
+    ASSERT_NE(::GetShortPathNameW(longFolder.c_str(), shortForm, MAX_PATH), 0u);
+    CSetupLog log;
+    ASSERT_TRUE(log.Open(shortForm, L"Product")) << shortForm;
+    log.Write(L"written");
+    EXPECT_NE(TestFiles::ReadBytes(log.Path()).find("written"), std::string::npos);
 }

@@ -3,6 +3,8 @@
 #include "payload/PayloadMarker.h"
 #include "tools/packer/SevenZipWriter.h"
 
+#include <aclapi.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,27 @@ namespace fs = std::filesystem;
 
 namespace TestFiles
 {
+bool OpenToOtherUsers(const std::wstring& path)
+{
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl,
+                                nullptr, &descriptor) != ERROR_SUCCESS)
+        throw std::runtime_error("cannot read the access list");
+    bool others = dacl == nullptr;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i)
+    {
+        ACCESS_ALLOWED_ACE* ace = nullptr;
+        if (!::GetAce(dacl, i, reinterpret_cast<void**>(&ace)) || ace->Header.AceType != ACCESS_ALLOWED_ACE_TYPE)
+            continue;
+        const PSID sid = &ace->SidStart;
+        others = others || ::IsWellKnownSid(sid, WinBuiltinUsersSid) || ::IsWellKnownSid(sid, WinWorldSid) ||
+                 ::IsWellKnownSid(sid, WinAuthenticatedUserSid);
+    }
+    ::LocalFree(descriptor);
+    return others;
+}
+
 CTempFolder::CTempFolder()
 {
     wchar_t base[MAX_PATH] = {};

@@ -33,6 +33,11 @@ void WriteBytes(const std::wstring& path, const std::string& bytes);
 bool Exists(const std::wstring& path);
 // All files below `folder`, as relative paths with "\".
 std::vector<std::wstring> ListFiles(const std::wstring& folder);
+// Whether the access list of a file or folder lets in accounts other than
+// its own, the administrators and the system (Everyone, Users, Authenticated
+// Users). Wine keeps no access lists of its own for files: it shows one made
+// from the Unix mode, so only this much of an access list can be seen there.
+bool OpenToOtherUsers(const std::wstring& path);
 
 struct ArchiveEntry
 {
