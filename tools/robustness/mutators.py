@@ -751,7 +751,9 @@ def damage_server(rng, setup, archive_at, address, timeout, signed=False):
         routes[path] = Answer(body)
         routes[digest_path] = Answer(f"{text}  Setup.exe\n".encode())
         what = f"{whose}; digest {published}"
-        expect = ((same if body == setup else not_signed),) if signed else ("its SHA-256 digest",)
+        # A signed sample's last byte is padding after the signature, which
+        # the signature does not cover: flipped, it may still verify.
+        expect = ((same,) if body == setup else (not_signed, same)) if signed else ("its SHA-256 digest",)
     elif how == "garbage digest":
         text, kind, verdict = _garbage_digest(rng, setup)
         routes[path] = Answer(setup)
