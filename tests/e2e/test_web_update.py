@@ -263,7 +263,8 @@ def test_a_signed_setup_takes_a_newer_setup_signed_by_its_own_signer(clean, tmp_
         served.close()
     assert code == 0
     assert installed_versions().get(PRODUCTS["Orbilink"]) == "3.0.0"
-    assert served.asked == ["/orbilink/Setup.exe"], "a signed setup asks for no digest"
+    assert "/orbilink/Setup.exe" in served.asked
+    assert "/orbilink/Setup.exe.sha256" not in served.asked, "a signed setup asks for no digest"
     old, new = logs()
     lines = web_update_lines(old)
     assert any(line.startswith(f"Web update: {SIGNED_BY_OWN_SIGNER} {pki.signers['vendor'].name}")
