@@ -17,7 +17,7 @@ import pytest
 
 from conftest import MARKER, run_setup, sample_icf, variant
 from test_setup_log import temp_folder
-from trust_kit import make_pki, sign
+from trust_kit import VENDOR, make_pki, probe, sign
 from update_server import Server
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CACHE, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
                            build_newer_main_msi, installed_versions)
@@ -107,6 +107,12 @@ def sample_asking(tmp_path, server):
     folder = tmp_path / "asking"
     folder.mkdir()
     return variant(folder, sample_icf().set("WEB UPDATE", "SERVER", server.address))
+
+
+def signed(setup, pki, signer, folder):
+    """A copy of `setup` signed by one of the test signers."""
+    folder.mkdir(parents=True, exist_ok=True)
+    return sign(setup, folder / "Setup.exe", pki.signers[signer])
 
 
 def test_a_newer_setup_is_downloaded_checked_and_installs_in_place_of_the_old(clean, tmp_path, server, logs):
@@ -206,6 +212,26 @@ def test_an_absent_or_stalling_server_costs_at_most_the_time_out(clean, server, 
     assert ended - asked < 6.5, ended - asked
 
 
+def test_the_prefix_trusts_the_test_root_for_the_web_updates_https(tmp_path, pki):
+    """What the tests below rely on, asked of the web update's own download
+    and signer check (trust_probe.exe) on a port of their own: the test
+    root's server certificate is accepted, an unknown CA's is not, and a
+    signature by the vendor's test certificate verifies as that signer."""
+    trusted = Server(pki, port=0).start()
+    impostor = Server(make_pki(tmp_path / "impostor"), port=0).start()
+    try:
+        assert probe("get", trusted.address + "/nothing") == "result status detail 404 bytes 0"
+        assert probe("get", impostor.address + "/nothing").startswith("result unreachable detail ")
+        assert impostor.asked == []
+    finally:
+        trusted.close()
+        impostor.close()
+    signature = probe("verify", signed(SETUP, pki, "vendor", tmp_path / "signed"))
+    assert signature.startswith("state trusted error 0x00000000 thumbprint "
+                                f"{pki.signers['vendor'].thumbprint.lower()} subject {VENDOR}, "), signature
+    assert probe("verify", SETUP).startswith("state unsigned ")
+
+
 def test_an_https_server_whose_certificate_the_machine_does_not_trust_is_not_asked(clean, tmp_path, logs,
                                                                                    downloads):
     """An impostor at the address, with a certificate of a CA the machine
@@ -241,12 +267,6 @@ def test_an_unsigned_setup_asks_no_plain_http_address(clean, tmp_path, plain_ser
     assert any(HTTPS_ONLY in line for line in lines), lines
     assert not any(text.startswith("Restarting from") for text in texts(log))
     assert not downloads()
-
-
-def signed(setup, pki, signer, folder):
-    """A copy of `setup` signed by one of the test signers."""
-    folder.mkdir(parents=True, exist_ok=True)
-    return sign(setup, folder / "Setup.exe", pki.signers[signer])
 
 
 @pytest.mark.parametrize("scheme", ["https", "http"])
