@@ -63,6 +63,15 @@ def wine_session():
         display.wait()
 
 
+@pytest.fixture(scope="session")
+def pki(wine_session, tmp_path_factory):
+    """The web update's test certificates (trust_kit), made once a session;
+    the test root is trusted in the prefix while the session lasts."""
+    from trust_kit import TrustedPki
+    with TrustedPki(tmp_path_factory.mktemp("pki")) as made:
+        yield made
+
+
 @pytest.fixture
 def clean():
     """No trace of the sample or the test packages before and after the test

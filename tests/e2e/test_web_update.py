@@ -1,27 +1,46 @@
 """The web update: the sample's configuration names a server on this computer
-(http://127.0.0.1:18231/orbilink/Setup.exe); these tests serve it. A newer
-setup whose SHA-256 digest matches the one published beside it is downloaded
-and run in place of the old one, with the old one's options and web update
-turned off; anything else leaves the run as it was, with the reason in the
-setup's log."""
+(https://127.0.0.1:18231/orbilink/Setup.exe); these tests serve it, over
+HTTPS with a certificate of the tests' own CA (trust_kit), which the Wine
+prefix trusts while they run. An unsigned setup takes a newer setup only
+over HTTPS and only when its SHA-256 digest matches the one published beside
+it; a signed setup takes one signed by its own signer, over HTTPS or plain
+HTTP. A newer setup it takes is run in place of the old one, with the old
+one's options and web update turned off; anything else leaves the run as it
+was, with the reason in the setup's log and nothing left in the download
+folders."""
 import hashlib
 import re
+import shutil
 import time
 
 import pytest
 
-from conftest import run_setup, sample_icf, variant
+from conftest import MARKER, run_setup, sample_icf, variant
 from test_setup_log import temp_folder
+from trust_kit import VENDOR, make_pki, probe, sign
 from update_server import Server
-from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
+from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CACHE, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
                            build_newer_main_msi, installed_versions)
 
-DOWNLOADS = DRIVE_C / "users" / "root" / "AppData" / "Local" / "Setup updates"
+# Where the web update kept its downloads, and where it keeps them now: a
+# private Update-<random> folder in the product's installation cache.
+OLD_DOWNLOADS = DRIVE_C / "users" / "root" / "AppData" / "Local" / "Setup updates"
 STAMP = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  +(.*)$")
+SIGNED_BY_OWN_SIGNER = "signed by this setup's signer"
+NOT_OWN_SIGNER = "not signed by this setup's signer"
+HTTPS_ONLY = "an unsigned setup takes updates only from an HTTPS address"
 
 
 @pytest.fixture
-def server():
+def server(pki):
+    served = Server(pki).start()
+    yield served
+    served.close()
+
+
+@pytest.fixture
+def plain_server():
+    """The update server over plain HTTP, on the same port."""
     served = Server().start()
     yield served
     served.close()
@@ -49,6 +68,19 @@ def logs():
     return read
 
 
+@pytest.fixture
+def downloads():
+    """What the web update left in its download folders since the test
+    began: files in the old folder, Update-* folders in the product's
+    installation cache (which the `clean` fixture empties)."""
+    shutil.rmtree(OLD_DOWNLOADS, ignore_errors=True)
+    return lambda: sorted(OLD_DOWNLOADS.glob("*")) + update_folders()
+
+
+def update_folders():
+    return sorted(path for path in CACHE.glob("*") if path.name.lower().startswith("update-"))
+
+
 def texts(log):
     return [text for _, text in log]
 
@@ -67,7 +99,24 @@ def newer_setup(tmp_path):
     return variant(tmp_path, icf, {"Packages/Orbilink/Setup/Orbilink.msi": msi})
 
 
+def sample_asking(tmp_path, server):
+    """The sample setup, packed again when `server` is not at the sample's
+    own address."""
+    if f"SERVER={server.address}" in sample_icf().lines:
+        return SETUP
+    folder = tmp_path / "asking"
+    folder.mkdir()
+    return variant(folder, sample_icf().set("WEB UPDATE", "SERVER", server.address))
+
+
+def signed(setup, pki, signer, folder):
+    """A copy of `setup` signed by one of the test signers."""
+    folder.mkdir(parents=True, exist_ok=True)
+    return sign(setup, folder / "Setup.exe", pki.signers[signer])
+
+
 def test_a_newer_setup_is_downloaded_checked_and_installs_in_place_of_the_old(clean, tmp_path, server, logs):
+    """Over HTTPS, with the digest published beside the file."""
     newer = newer_setup(tmp_path)
     server.publish(newer.read_bytes())
     code, _ = run_setup(SETUP, '/SILENT="1" /LANG="1031"', timeout=300)
@@ -84,6 +133,7 @@ def test_a_newer_setup_is_downloaded_checked_and_installs_in_place_of_the_old(cl
     assert "The downloaded setup ended with 0" in texts(old)
     assert not web_update_lines(new)
     assert any('DISABLE' in text and 'WEBUPDATE' in text for text in texts(new))
+    assert not update_folders(), "the download's folder is removed once the newer setup has ended"
 
 
 def test_the_wizard_says_it_restarts_and_the_newer_wizard_installs(clean, tmp_path, server, logs):
@@ -114,7 +164,7 @@ def test_the_wizard_says_it_restarts_and_the_newer_wizard_installs(clean, tmp_pa
 
 @pytest.mark.parametrize("case", ["same version", "tampered", "digest missing", "not a setup", "too large",
                                   "truncated"])
-def test_what_is_not_a_verified_newer_setup_changes_nothing(clean, tmp_path, server, logs, case):
+def test_what_is_not_a_verified_newer_setup_changes_nothing(clean, tmp_path, server, logs, downloads, case):
     sample = SETUP.read_bytes()
     if case == "same version":
         server.publish(sample)
@@ -141,7 +191,7 @@ def test_what_is_not_a_verified_newer_setup_changes_nothing(clean, tmp_path, ser
     lines = web_update_lines(log)
     assert any(reason in line for line in lines), lines
     assert not any(text.startswith("Restarting from") for text in texts(log))
-    assert not list(DOWNLOADS.glob("Setup.exe*")), "what was not taken is deleted"
+    assert not downloads(), "what was not taken is deleted"
 
 
 @pytest.mark.parametrize("case", ["nobody listens", "the server stalls"])
@@ -160,3 +210,123 @@ def test_an_absent_or_stalling_server_costs_at_most_the_time_out(clean, server, 
     assert any(reason in line for line in web_update_lines(log)), web_update_lines(log)
     # The configured time-out is 5 seconds.
     assert ended - asked < 6.5, ended - asked
+
+
+def test_the_prefix_trusts_the_test_root_for_the_web_updates_https(tmp_path, pki):
+    """What the tests below rely on, asked of the web update's own download
+    and signer check (trust_probe.exe) on a port of their own: the test
+    root's server certificate is accepted, an unknown CA's is not, and a
+    signature by the vendor's test certificate verifies as that signer."""
+    trusted = Server(pki, port=0).start()
+    impostor = Server(make_pki(tmp_path / "impostor"), port=0).start()
+    try:
+        assert probe("get", trusted.address + "/nothing") == "result status detail 404 bytes 0"
+        assert probe("get", impostor.address + "/nothing").startswith("result unreachable detail ")
+        assert impostor.asked == []
+    finally:
+        trusted.close()
+        impostor.close()
+    signature = probe("verify", signed(SETUP, pki, "vendor", tmp_path / "signed"))
+    assert signature.startswith("state trusted error 0x00000000 thumbprint "
+                                f"{pki.signers['vendor'].thumbprint.lower()} subject {VENDOR}, "), signature
+    assert probe("verify", SETUP).startswith("state unsigned ")
+
+
+def test_an_https_server_whose_certificate_the_machine_does_not_trust_is_not_asked(clean, tmp_path, logs,
+                                                                                   downloads):
+    """An impostor at the address, with a certificate of a CA the machine
+    does not know and a newer setup with its digest: the connection is
+    refused before anything is asked."""
+    impostor = Server(make_pki(tmp_path / "impostor")).start()
+    try:
+        impostor.publish(newer_setup(tmp_path).read_bytes())
+        code, _ = run_setup(SETUP, '/SILENT="1"', timeout=300)
+    finally:
+        impostor.close()
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
+    assert impostor.connections >= 1 and impostor.asked == []
+    (log,) = logs()
+    assert any("no update: the server cannot be reached" in line for line in web_update_lines(log)), \
+        web_update_lines(log)
+    assert not downloads()
+
+
+def test_an_unsigned_setup_asks_no_plain_http_address(clean, tmp_path, plain_server, logs, downloads):
+    """Over plain HTTP a digest proves nothing about who published the file:
+    an unsigned setup does not ask at all, even where a newer setup and its
+    digest wait."""
+    setup = sample_asking(tmp_path, plain_server)
+    plain_server.publish(newer_setup(tmp_path).read_bytes())
+    code, _ = run_setup(setup, '/SILENT="1"', timeout=300)
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
+    assert plain_server.connections == 0 and plain_server.asked == []
+    (log,) = logs()
+    lines = web_update_lines(log)
+    assert any(HTTPS_ONLY in line for line in lines), lines
+    assert not any(text.startswith("Restarting from") for text in texts(log))
+    assert not downloads()
+
+
+@pytest.mark.parametrize("scheme", ["https", "http"])
+def test_a_signed_setup_takes_a_newer_setup_signed_by_its_own_signer(clean, tmp_path, pki, logs, scheme):
+    """No digest is published: the signature alone vouches for the file,
+    over HTTPS as over plain HTTP."""
+    served = Server(pki if scheme == "https" else None).start()
+    try:
+        setup = signed(sample_asking(tmp_path, served), pki, "vendor", tmp_path / "old")
+        newer = signed(newer_setup(tmp_path), pki, "vendor", tmp_path / "new")
+        served.publish(newer.read_bytes(), digest=False)
+        code, _ = run_setup(setup, '/SILENT="1"', timeout=300)
+    finally:
+        served.close()
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "3.0.0"
+    assert "/orbilink/Setup.exe" in served.asked
+    assert "/orbilink/Setup.exe.sha256" not in served.asked, "a signed setup asks for no digest"
+    old, new = logs()
+    lines = web_update_lines(old)
+    assert any(line.startswith(f"Web update: {SIGNED_BY_OWN_SIGNER} {pki.signers['vendor'].name}")
+               for line in lines), lines
+    assert any("version 3.0.0 (this one is 2.1.14) downloaded and verified" in line for line in lines), lines
+    assert "The downloaded setup ended with 0" in texts(old)
+    assert not web_update_lines(new)
+    assert not update_folders(), "the download's folder is removed once the newer setup has ended"
+
+
+def changed_after_signing(setup):
+    """The signed setup with one byte of its payload changed: the middle of
+    the archive, well before the signature at the end."""
+    data = bytearray(setup.read_bytes())
+    start = bytes(data).find(MARKER) + len(MARKER)
+    at = start + (len(data) - start) // 2
+    data[at] ^= 0x01
+    setup.write_bytes(bytes(data))
+    return setup
+
+
+@pytest.mark.parametrize("case", ["another signer", "the vendor's name with another key", "changed after signing",
+                                  "unsigned"])
+def test_a_signed_setup_refuses_what_its_signer_did_not_sign(clean, tmp_path, pki, server, logs, downloads, case):
+    """Each newer setup comes with its correct digest: a signed setup does
+    not fall back on it."""
+    setup = signed(SETUP, pki, "vendor", tmp_path / "old")
+    newer = newer_setup(tmp_path)
+    if case == "another signer":
+        newer = signed(newer, pki, "other", tmp_path / "new")
+    elif case == "the vendor's name with another key":
+        newer = signed(newer, pki, "lookalike", tmp_path / "new")
+    elif case == "changed after signing":
+        newer = changed_after_signing(signed(newer, pki, "vendor", tmp_path / "new"))
+    server.publish(newer.read_bytes())
+    code, _ = run_setup(setup, '/SILENT="1"', timeout=300)
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
+    assert "/orbilink/Setup.exe.sha256" not in server.asked
+    (log,) = logs()
+    lines = web_update_lines(log)
+    assert any(NOT_OWN_SIGNER in line for line in lines), lines
+    assert not any(line.startswith(f"Web update: {SIGNED_BY_OWN_SIGNER}") for line in lines), lines
+    assert not any(text.startswith("Restarting from") for text in texts(log))
+    assert not downloads(), "what was not taken is deleted"

@@ -4,8 +4,9 @@ payload to its first page on the screen, against an empty Win32 program that
 opens one window under the same Wine (the floor). Also the setup process's
 peak memory by then. With --web-update, the same setup is started in turn
 with its web update off (/DISABLE=WEBUPDATE), asking a server that is not
-there, and asking one that accepts the request and never answers: the first
-page must not wait for the check.
+there, and asking one that accepts the request and never answers (over
+HTTPS, with the tests' certificates, trust_kit): the first page must not
+wait for the check.
 
     /usr/bin/python3 tools/bench/startup.py [--megabytes 100] [--runs 5] [--web-update]
 
@@ -26,6 +27,7 @@ sys.path.insert(0, str(ROOT / "tools" / "bench"))
 from conftest import BUILD, INSTALLER, PACKER, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
 from measure import pack_setup, peak_kib  # noqa: E402
+from trust_kit import TrustedPki  # noqa: E402
 from update_server import Server  # noqa: E402
 from wizard_driver import remove_everything, stop, visible_windows  # noqa: E402
 
@@ -53,7 +55,7 @@ def time_to_window(program, width, height, name, *arguments):
         time.sleep(0.5)
 
 
-def compare_web_update(setup, runs):
+def compare_web_update(setup, runs, pki):
     """Medians of the first page's time with the web update off, without a
     server and with a stalling one."""
     times = {"off": [], "no server": [], "stalling server": []}
@@ -64,7 +66,7 @@ def compare_web_update(setup, runs):
         if name == "no server":
             return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
         # Accepts the request and answers nothing while the page comes.
-        server = Server().start()
+        server = Server(pki).start()
         server.routes["/orbilink/Setup.exe"] = (200, b"", {"stall": 30})
         try:
             return time_to_window(setup, 611, 550, "Varda Orbilink")[0]
@@ -104,7 +106,8 @@ def main():
         size_mb = setup.stat().st_size / 1024 / 1024
         if options.web_update:
             print(f"setup file {size_mb:.0f} MiB (payload {options.megabytes} MiB of files plus the sample)")
-            compare_web_update(setup, options.runs)
+            with TrustedPki(temp / "pki") as pki:
+                compare_web_update(setup, options.runs, pki)
             return
         floor, ours, peaks = [], [], []
         for _ in range(options.runs):

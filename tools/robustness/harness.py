@@ -7,7 +7,6 @@ every case gets a folder there; damaged command lines are kept away from
 drive Z: (the Linux root), so whatever a case writes lands where a snapshot
 sees it. The registry is compared the same way: HKLM\Software, HKCU\Software
 and HKCU\Environment are saved before and after every case."""
-import http.server
 import os
 import pathlib
 import random
@@ -21,10 +20,13 @@ import threading
 import time
 import urllib.parse
 from collections import namedtuple
+from http.server import BaseHTTPRequestHandler
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 from conftest import BUILD, MARKER, PACKER, INSTALLER, wine_env  # noqa: E402
+import trust_kit  # noqa: E402
+from update_server import Listener  # noqa: E402
 
 import mutators  # noqa: E402
 
@@ -55,9 +57,12 @@ TEMP = "users/root/temp/"
 ALWAYS_ALLOWED = (TEMP, "users/public/temp/", "windows/temp/")
 CACHE_ALLOWED = (INSTALLATIONS + PRODUCT_CODES["Orbilink"].lower() + "/",)
 # Where the web update puts what it downloads; a run may leave the folder,
-# never a download in it (what is not taken is deleted).
+# never a download in it (what is not taken is deleted). It used to be a
+# folder of the user's, and is now a private Update-<random> folder in the
+# product's installation cache, removed afterwards.
 DOWNLOADS = "users/root/appdata/local/setup updates/"
 DOWNLOADED = ("setup.exe", "setup.exe.part")
+UPDATE_FOLDERS = CACHE_ALLOWED[0] + "update-"
 # The setup's log, in its temporary folder.
 SETUP_LOG = re.compile(r"orbilink_.*\.log")
 LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})  +(.*)$")
@@ -83,8 +88,9 @@ def quiet(command, timeout=120, **kwargs):
 
 class Session:
     """The Wine prefix with its persistent server, a display, drive R: for
-    the run folder, and no crash dialog (a crash must end the program, not
-    wait on the screen)."""
+    the run folder, no crash dialog (a crash must end the program, not wait
+    on the screen), and the web update's test certificates (trust_kit) with
+    their root trusted while the session lasts."""
 
     def __init__(self):
         self.display = None
@@ -92,6 +98,8 @@ class Session:
         self.folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-"))
         # Registry snapshots go outside the run folder: they are no writes of a case.
         self.registry_folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-registry-"))
+        self.pki_folder = pathlib.Path(tempfile.mkdtemp(prefix="robustness-pki-"))
+        self.pki = None
         self.drive = self.prefix / "dosdevices" / DRIVE
         self.ports = {}
 
@@ -108,6 +116,8 @@ class Session:
         quiet(["wine", "cmd", "/c", "exit"])
         quiet(["wine", "reg", "add", r"HKCU\Software\Wine\WineDbg", "/v", "ShowCrashDialog", "/t", "REG_DWORD",
                "/d", "0", "/f"])
+        self.pki = trust_kit.make_pki(self.pki_folder)
+        trust_kit.trust_root(self.pki, env())
         if self.drive.is_symlink() or self.drive.exists():
             self.drive.unlink()
         self.drive.symlink_to(self.folder)
@@ -123,6 +133,8 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        if self.pki:
+            trust_kit.untrust_root(self.pki, env())
         if self.drive.is_symlink():
             self.drive.unlink()
         for link, target in self.ports.items():
@@ -131,6 +143,7 @@ class Session:
             link.symlink_to(target)
         shutil.rmtree(self.folder, ignore_errors=True)
         shutil.rmtree(self.registry_folder, ignore_errors=True)
+        shutil.rmtree(self.pki_folder, ignore_errors=True)
         if self.display:
             quiet(["wineserver", "-k"])
             self.display.terminate()
@@ -361,20 +374,21 @@ def describe_registry(changes):
 
 
 class UpdateServer:
-    """The web update server of one case, on the host and port of the
-    setup's address: answers GET requests from a table {path:
-    mutators.Answer}, every other path with 404, each on a thread of its
-    own, and records when which path was asked for. Stalls end when the
-    server stops, and it stops only when every answer is over."""
+    """The web update server of one case, on the host, port and scheme of
+    the setup's address (HTTPS with the session's test certificate):
+    answers GET requests from a table {path: mutators.Answer}, every other
+    path with 404, each on a thread of its own, and records when which path
+    was asked for. Stalls end when the server stops, and it stops only when
+    every answer is over."""
 
-    def __init__(self, address, routes):
+    def __init__(self, address, routes, pki=None):
         parts = urllib.parse.urlsplit(address)
         self.routes = routes
         self.asked = []  # (time.monotonic(), path)
         self.stopping = threading.Event()
         owner = self
 
-        class Handler(http.server.BaseHTTPRequestHandler):
+        class Handler(BaseHTTPRequestHandler):
             timeout = 30  # a write the setup never reads ends too
 
             def log_message(self, *args):
@@ -387,7 +401,8 @@ class UpdateServer:
                 except OSError:  # the setup gave up on the answer
                     pass
 
-        self.http = http.server.ThreadingHTTPServer((parts.hostname, parts.port or 80), Handler)
+        tls = pki.server_context() if parts.scheme == "https" else None
+        self.http = Listener((parts.hostname, parts.port or (443 if tls else 80)), Handler, tls)
         self.http.daemon_threads = False
         self.http.block_on_close = True
         self.thread = threading.Thread(target=self.http.serve_forever, daemon=True)
@@ -692,6 +707,7 @@ class Harness:
             # behind, a download in it may not.
             leftover = [p for p in written_c if p in after_c and p.startswith(DOWNLOADS) and
                         p[len(DOWNLOADS):] in DOWNLOADED]
+            leftover += [p for p in after_c if p.startswith(UPDATE_FOLDERS) and p not in before_c]
             # A run ended by the harness had no chance to delete it.
             if leftover and not (killed or outcome.waiting):
                 outcome.finding("download left", ", ".join(leftover))

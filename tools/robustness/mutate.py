@@ -7,7 +7,10 @@ registry changes outside the product's keys. The "server" kind serves the
 web update's address with answers that are no newer setup (cut, stalled,
 refused, redirected, wrongly or not digested, damaged, the sample itself):
 each run must refuse them, say why in its log, delete what it downloaded
-and install as usual.
+and install as usual. Its cases take turns: the unsigned sample asking its
+https:// address (the digest's checks), and the sample signed by the
+vendor's test certificate asking the same server over plain http:// (the
+signature's checks).
 
     /usr/bin/python3 tools/robustness/mutate.py [--seed 1] [--cases 70] [--time-limit 1200]
         [--kinds archive,config,...] [--case N ...]
@@ -19,6 +22,7 @@ import argparse
 import functools
 import re
 import pathlib
+import tempfile
 import shutil
 import sys
 import time
@@ -27,6 +31,7 @@ from collections import Counter
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 import harness  # noqa: E402
 import mutators  # noqa: E402
+import trust_kit  # noqa: E402
 
 KINDS = ["archive", "config", "skin", "language", "png", "cmdline", "launcher", "licence", "font", "transform",
          "server"]
@@ -102,6 +107,7 @@ class Mutation:
         self.sample_bytes = run.sample_setup.read_bytes()
         self.archive_at = harness.archive_offset(self.sample_bytes)
         self.update_address, self.update_timeout = self.web_update_settings()
+        self.signed_setup = self.signed_plain_http_setup()
 
     def web_update_settings(self):
         """(the address of the setup on the server, the seconds the setup
@@ -111,6 +117,21 @@ class Mutation:
         values = {key.strip().upper(): value.strip() for key, _, value in
                   (line.partition("=") for line in section.splitlines() if "=" in line)}
         return values["SERVER"].rstrip("/") + "/" + values["FILENAME"], int(values["TIMEOUT"])
+
+    def signed_plain_http_setup(self):
+        """The sample asking its address over plain http://, signed by the
+        vendor's test certificate: (setup bytes, address)."""
+        address = self.update_address.replace("https://", "http://", 1)
+        config_path = "Installer/Configuration.icf"
+        text = mutators.utf16_text((self.payload / config_path).read_bytes())
+        server = address.rsplit("/", 1)[0]
+        text = re.sub(r"(?m)^SERVER=.*$", lambda _: f"SERVER={server}", text, count=1)
+        unsigned = self.setup_with({config_path: mutators.encode_utf16(text)})
+        with tempfile.TemporaryDirectory() as folder:
+            source = pathlib.Path(folder) / "unsigned.exe"
+            source.write_bytes(unsigned)
+            signed = trust_kit.sign(source, pathlib.Path(folder) / "Setup.exe", self.run.session.pki.signers["vendor"])
+            return signed.read_bytes(), address
 
     def damaged_setup(self, relative, damage):
         """The sample setup packed with one payload file damaged; the file
@@ -207,17 +228,20 @@ class Mutation:
         answers that are no newer setup: the run must refuse them for the
         reason they give, within the waits they impose, delete what it
         downloaded and install as usual."""
-        answers, what = mutators.damage_server(case.rng, self.sample_bytes, self.archive_at, self.update_address,
-                                               self.update_timeout)
-        case.what = f"web update server: {what}"
+        signed = case.number % 2 == 1
+        setup, address = self.signed_setup if signed else (self.sample_bytes, self.update_address)
+        answers, what = mutators.damage_server(case.rng, setup, harness.archive_offset(setup), address,
+                                               self.update_timeout, signed=signed)
+        how = "signed setup, http" if signed else "https"
+        case.what = f"web update server ({how}): {what}"
         case.expects_install = True
         case.downloads = True
         # A silent run shows its window while it waits for the server: as
         # long as the answers may keep it waiting, that is no hang.
         longest = WEB_UPDATE_LEEWAY + sum(REQUEST_LEEWAY + answer.longest_wait(self.update_timeout)
                                           for answer in answers.routes.values())
-        with harness.UpdateServer(self.update_address, answers.routes) as server:
-            outcome = self.run.run_setup_case(case, self.sample_bytes, SILENT, True, wait_ms=20000 + 1000 * longest)
+        with harness.UpdateServer(address, answers.routes, self.run.session.pki) as server:
+            outcome = self.run.run_setup_case(case, setup, SILENT, True, wait_ms=20000 + 1000 * longest)
         if any(text.startswith("Restarting from") for _, text in outcome.log):
             outcome.finding("not newer, yet run", "the setup restarted from what it downloaded")
         if any(kind in ("crash", "hang") for kind, _ in outcome.findings):

@@ -709,17 +709,21 @@ def _announced(answer):
     return f"{len(answer.body)} of {answer.length} announced bytes"
 
 
-def damage_server(rng, setup, archive_at, address, timeout):
+def damage_server(rng, setup, archive_at, address, timeout, signed=False):
     """The web update server's answers for the setup at `address` (an
-    http:// URL) and the digest beside it, none of which is a newer setup:
-    (ServerAnswers, what). `setup` is the sample setup, its archive starting
-    at `archive_at`; `timeout` the seconds the setup waits for the server."""
+    https:// or http:// URL) and the digest beside it, none of which is a
+    newer setup: (ServerAnswers, what). `setup` is the sample setup, its
+    archive starting at `archive_at`; `timeout` the seconds the setup waits
+    for the server. A `signed` sample (signed by the vendor) asks for no
+    digest and checks the signature before the version: what would be a
+    digest's verdict is then the version's or the signature's."""
     parts = urllib.parse.urlsplit(address)
     path, digest_path = parts.path, parts.path + ".sha256"
     how = rng.choice(["truncated", "wrong digest", "garbage digest", "huge", "stall", "trickle", "status", "redirect",
                       "random", "same", "damaged archive"])
     same = "the setup on the server is version"
     not_setup = "not a setup with a main package version"
+    not_signed = "not signed by this setup's signer"
     routes = {}
     expect = ()
 
@@ -747,13 +751,15 @@ def damage_server(rng, setup, archive_at, address, timeout):
         routes[path] = Answer(body)
         routes[digest_path] = Answer(f"{text}  Setup.exe\n".encode())
         what = f"{whose}; digest {published}"
-        expect = ("its SHA-256 digest",)
+        # A signed sample's last byte is padding after the signature, which
+        # the signature does not cover: flipped, it may still verify.
+        expect = ((same,) if body == setup else (not_signed, same)) if signed else ("its SHA-256 digest",)
     elif how == "garbage digest":
         text, kind, verdict = _garbage_digest(rng, setup)
         routes[path] = Answer(setup)
         routes[digest_path] = Answer(text)
         what = f"the sample; digest file {kind} ({len(text)} bytes)"
-        expect = (verdict,)
+        expect = (same,) if signed else (verdict,)
     elif how == "huge":
         length = rng.choice([2 ** 31 + 1, 3 << 30, 2 ** 32, 2 ** 40, 2 ** 63, 2 ** 64 - 1, 10 ** 20])
         body = rng.choice([b"", b"MZ", setup[:65536]])
@@ -775,7 +781,7 @@ def damage_server(rng, setup, archive_at, address, timeout):
             what = publish(setup)
             routes[digest_path].stall = seconds
         what = f"the sample, the server stalls {seconds} s {where}; {what}"
-        expect = (f"no answer within {timeout} seconds",)
+        expect = (same,) if signed and where == "before the digest" else (f"no answer within {timeout} seconds",)
     elif how == "trickle":
         which = rng.choice(["the whole setup", "the setup's start, then a stall", "the digest"])
         pause = rng.uniform(0.5, 0.8 * timeout)
@@ -809,7 +815,7 @@ def damage_server(rng, setup, archive_at, address, timeout):
             routes[path] = Answer(setup)
             routes[digest_path] = Answer(b"" if status == 204 else page, status=status)
             what = f"the sample; its digest answers {status}"
-            expect = (f"no SHA-256 digest beside it (the server answered {status}",)
+            expect = (same,) if signed else (f"no SHA-256 digest beside it (the server answered {status}",)
     elif how == "redirect":
         status = rng.choice([301, 302, 307, 308])
         where = rng.choice(["itself", "a loop of two", "a closed port", "a missing file", "nowhere (no Location)",
@@ -841,7 +847,7 @@ def damage_server(rng, setup, archive_at, address, timeout):
         else:
             routes[path] = Answer(setup)
             routes[digest_path] = Answer(status=status, headers=[("Location", digest_path)])
-            expect = ("no SHA-256 digest beside it",)
+            expect = (same,) if signed else ("no SHA-256 digest beside it",)
         location = next((value for answer in routes.values() for name, value in answer.headers
                          if name == "Location"), None)
         # Not every client follows every kind of redirect: one that does
@@ -860,6 +866,8 @@ def damage_server(rng, setup, archive_at, address, timeout):
             routes[path] = Answer(body)
             what = "no digest file"
             expect = ("no SHA-256 digest beside it (the server answered 404",)
+        if signed:
+            expect = (not_signed,)
         what = f"{kind} ({len(body)} bytes); {what}"
     elif how == "same":
         length = rng.choice([None, None, False])
@@ -872,5 +880,7 @@ def damage_server(rng, setup, archive_at, address, timeout):
         what = publish(body)
         what = f"the sample, archive damaged: {damage}; {what}"
         # The damage may miss the configuration: then it is the same version.
-        expect = (not_setup, same)
+        # Below a signature it breaks the signature, unless it leaves the
+        # signed bytes alone (bytes added after the signature).
+        expect = (not_setup, same) + ((not_signed,) if signed else ())
     return ServerAnswers(routes, expect), f"{how}: {what}"
