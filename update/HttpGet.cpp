@@ -157,14 +157,11 @@ HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint6
     // A redirect may not leave HTTPS for plain HTTP.
     DWORD redirects = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
     ::WinHttpSetOption(request.Get(), WINHTTP_OPTION_REDIRECT_POLICY, &redirects, sizeof redirects);
-    if (!::WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-        return FailureBy(::GetLastError(), deadline);
-    // The wait for the answer's headers has a time-out of its own.
-    if ((wait = WaitNow(timeoutMs, deadline)) == 0)
-        return Ended(HttpResult::Deadline);
+    // The wait for the answer's headers has a time-out of its own, which
+    // must be set before the request is sent.
     SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, wait);
-    SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, wait);
-    if (!::WinHttpReceiveResponse(request.Get(), nullptr))
+    if (!::WinHttpSendRequest(request.Get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0) ||
+        !::WinHttpReceiveResponse(request.Get(), nullptr))
         return FailureBy(::GetLastError(), deadline);
 
     HttpOutcome outcome;

@@ -49,6 +49,7 @@ const wchar_t* ResultName(HttpResult result)
     case HttpResult::TooLarge: return L"too-large";
     case HttpResult::Broken: return L"broken";
     case HttpResult::Refused: return L"refused";
+    case HttpResult::Deadline: return L"deadline";
     case HttpResult::Cancelled: break;
     }
     return L"cancelled";
@@ -83,7 +84,7 @@ int Get(const wchar_t* url)
     }
     address.path.resize(address.path.size() - 4);
     const std::atomic<bool> cancel{false};
-    const HttpOutcome outcome = HttpGet(address, 10000, 1ull << 30,
+    const HttpOutcome outcome = HttpGet(address, 10000, ::GetTickCount64() + 60000, 1ull << 30,
                                         [](const std::uint8_t*, std::size_t) { return true; }, cancel);
     Print(std::wstring(L"result ") + ResultName(outcome.result) + L" detail " + std::to_wstring(outcome.detail) +
           L" bytes " + std::to_wstring(outcome.bytes));
