@@ -4,6 +4,7 @@
 #include "base/UniqueHandle.h"
 #include "config/CommandLineReader.h"
 #include "engine/InstallerError.h"
+#include "engine/StartFolder.h"
 
 #include <shellapi.h>
 
@@ -16,12 +17,6 @@ const wchar_t kRestartQuestion[] = L"You must restart your system for the config
                                    L"Click Yes to restart now, or No if you want to restart later.";
 const wchar_t kDownloadRestart[] = L"Download complete. Installation needs to restart. Click Ok to continue.";
 constexpr DWORD kRestartReason = 0x00030002; // operating system: upgrade
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
 } // namespace
 
 // The options are written anew from what the reader took from them, so the
@@ -84,11 +79,9 @@ void CInstallerApp::StartAutostartPrograms()
         return;
     ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
         Log(L"Autostart: " + (path.empty() ? std::wstring(L"a program whose component is not installed") : path));
-        const std::wstring folder = FolderOf(path);
-        if (!folder.empty())
-            ::SetCurrentDirectoryW(folder.c_str());
-        ::ShellExecuteW(nullptr, L"open", path.c_str(), commandLine.empty() ? nullptr : commandLine.c_str(), nullptr,
-                        SW_SHOWNORMAL);
+        const std::wstring folder = ProgramStartFolder(path);
+        ::ShellExecuteW(nullptr, L"open", path.c_str(), commandLine.empty() ? nullptr : commandLine.c_str(),
+                        folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
     });
 }
 
@@ -152,6 +145,8 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
     start.lpVerb = L"open";
     start.lpFile = downloadedSetup.c_str();
     start.lpParameters = parameters.c_str();
+    const std::wstring startFolder = ProgramStartFolder(downloadedSetup);
+    start.lpDirectory = startFolder.empty() ? nullptr : startFolder.c_str();
     start.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExW(&start) && start.hProcess)
         m_successor.Reset(start.hProcess);
