@@ -75,13 +75,30 @@ void ForEachAutostartProgram(const CConfiguration& configuration, Use use)
 
 void CInstallerApp::StartAutostartPrograms()
 {
-    if (!m_configuration)
+    if (!m_configuration || m_configuration->GetAutostartCount() == 0)
         return;
-    ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
-        Log(L"Autostart: " + (path.empty() ? std::wstring(L"a program whose component is not installed") : path));
-        const std::wstring folder = ProgramStartFolder(path);
-        ::ShellExecuteW(nullptr, L"open", path.c_str(), commandLine.empty() ? nullptr : commandLine.c_str(),
-                        folder.empty() ? nullptr : folder.c_str(), SW_SHOWNORMAL);
+    if (!m_autostartLauncher)
+        m_autostartLauncher = std::make_unique<CAutostartLauncher>();
+    CAutostartLauncher& launcher = *m_autostartLauncher;
+    const AutostartChoice choice = ChooseAutostartWay(launcher.ReadFacts());
+    const std::wstring failure = launcher.Failure().empty() ? std::wstring() : L" (" + launcher.Failure() + L")";
+    ForEachAutostartProgram(*m_configuration, [&](const std::wstring& path, const std::wstring& commandLine) {
+        if (path.empty())
+        {
+            Log(L"Autostart: a program whose component is not installed: not started");
+            return;
+        }
+        if (choice.way == AutostartWay::NotStarted)
+        {
+            Log(L"Autostart: " + path + L": not started: " + choice.how + failure);
+            return;
+        }
+        DWORD error = 0;
+        if (launcher.Start(choice.way, path, commandLine, ProgramStartFolder(path), error))
+            Log(L"Autostart: " + path + L": started " + choice.how);
+        else
+            Log(L"Autostart: " + path + L": could not be started " + choice.how + L" (error " +
+                std::to_wstring(error) + L")");
     });
 }
 
