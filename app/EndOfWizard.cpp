@@ -21,15 +21,19 @@ constexpr DWORD kRestartReason = 0x00030002; // operating system: upgrade
 
 // The options are written anew from what the reader took from them, so the
 // new setup reads the same options (and stops where this one stopped), and
-// the added ones are not swallowed by an unfinished value.
+// the added ones are not swallowed by an unfinished value. The new setup
+// starts in its own folder: file names are made full against this one's.
 std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration)
 {
+    wchar_t startedIn[MAX_PATH] = {};
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, startedIn);
+    const std::wstring folder = length > 0 && length < MAX_PATH ? startedIn : L"";
     std::wstring parameters;
     CCommandLineReader reader(commandLine);
     std::wstring name;
     std::vector<std::wstring> values;
     while (reader.NextOption(name, values) >= 0)
-        parameters += WriteCommandLineOption(name, values) + L" ";
+        parameters += WriteCommandLineOption(name, CConfiguration::OptionValuesFromFolder(name, values, folder)) + L" ";
     parameters += WriteCommandLineOption(L"DISABLE", {L"WEBUPDATE"});
     if (!mergeConfiguration.empty())
         parameters += L" " + WriteCommandLineOption(L"MERGE", {mergeConfiguration});

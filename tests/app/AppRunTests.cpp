@@ -522,6 +522,24 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
     }
 }
 
+TEST(DownloadedSetup, FindsTheFilesNamedRelativeToWhereThisSetupStarted)
+{
+    // The downloaded setup starts in its own folder: names relative to the
+    // folder this one was started in reach it as full paths.
+    TestFiles::CTempFolder downloads;
+    wchar_t saved[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(downloads.Path().c_str()));
+    const std::wstring parameters =
+        DownloadRestartParameters(L"Setup.exe /MERGE=extra.icf /P=Driver.msi;fix.msp /T=C:\\Apps", L"");
+    ::SetCurrentDirectoryW(saved);
+    wchar_t folder[MAX_PATH] = {};
+    ::GetFullPathNameW(downloads.Path().c_str(), MAX_PATH, folder, nullptr);
+    const std::wstring full = folder;
+    EXPECT_EQ(parameters, L"/MERGE=\"" + full + L"extra.icf\" /P=\"Driver.msi;" + full +
+                              L"fix.msp\" /T=\"C:\\Apps\" /DISABLE=\"WEBUPDATE\"");
+}
+
 TEST(DownloadedSetup, GetsTheOptionsOfTheRunningSetup)
 {
     const struct
