@@ -4,6 +4,7 @@
 #include "base/UniqueHandle.h"
 #include "config/CommandLineReader.h"
 #include "engine/InstallerError.h"
+#include "engine/StartFolder.h"
 
 #include <shellapi.h>
 
@@ -16,28 +17,29 @@ const wchar_t kRestartQuestion[] = L"You must restart your system for the config
                                    L"Click Yes to restart now, or No if you want to restart later.";
 const wchar_t kDownloadRestart[] = L"Download complete. Installation needs to restart. Click Ok to continue.";
 constexpr DWORD kRestartReason = 0x00030002; // operating system: upgrade
-
-std::wstring FolderOf(const std::wstring& path)
-{
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
-}
 } // namespace
 
 // The options are written anew from what the reader took from them, so the
 // new setup reads the same options (and stops where this one stopped), and
-// the added ones are not swallowed by an unfinished value.
+// the added ones are not swallowed by an unfinished value. The new setup
+// starts in its own folder: file names are made full against this one's.
 std::wstring DownloadRestartParameters(const std::wstring& commandLine, const std::wstring& mergeConfiguration,
                                        ParameterUse use)
 {
+    wchar_t startedIn[MAX_PATH] = {};
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, startedIn);
+    const std::wstring folder = length > 0 && length < MAX_PATH ? startedIn : L"";
     std::wstring parameters;
     CCommandLineReader reader(commandLine);
     std::wstring name;
     std::vector<std::wstring> values;
     while (reader.NextOption(name, values) >= 0)
-        parameters += (use == ParameterUse::Log ? LoggedCommandLineOption(name, values)
-                                                : WriteCommandLineOption(name, values)) +
+    {
+        const std::vector<std::wstring> full = CConfiguration::OptionValuesFromFolder(name, values, folder);
+        parameters += (use == ParameterUse::Log ? LoggedCommandLineOption(name, full)
+                                                : WriteCommandLineOption(name, full)) +
                       L" ";
+    }
     parameters += WriteCommandLineOption(L"DISABLE", {L"WEBUPDATE"});
     if (!mergeConfiguration.empty())
         parameters += L" " + WriteCommandLineOption(L"MERGE", {mergeConfiguration});
@@ -83,15 +85,30 @@ void ForEachAutostartProgram(const CConfiguration& configuration, Use use)
 
 void CInstallerApp::StartAutostartPrograms()
 {
-    if (!m_configuration)
+    if (!m_configuration || m_configuration->GetAutostartCount() == 0)
         return;
-    ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
-        Log(L"Autostart: " + (path.empty() ? std::wstring(L"a program whose component is not installed") : path));
-        const std::wstring folder = FolderOf(path);
-        if (!folder.empty())
-            ::SetCurrentDirectoryW(folder.c_str());
-        ::ShellExecuteW(nullptr, L"open", path.c_str(), commandLine.empty() ? nullptr : commandLine.c_str(), nullptr,
-                        SW_SHOWNORMAL);
+    if (!m_autostartLauncher)
+        m_autostartLauncher = std::make_unique<CAutostartLauncher>();
+    CAutostartLauncher& launcher = *m_autostartLauncher;
+    const AutostartChoice choice = ChooseAutostartWay(launcher.ReadFacts());
+    const std::wstring failure = launcher.Failure().empty() ? std::wstring() : L" (" + launcher.Failure() + L")";
+    ForEachAutostartProgram(*m_configuration, [&](const std::wstring& path, const std::wstring& commandLine) {
+        if (path.empty())
+        {
+            Log(L"Autostart: a program whose component is not installed: not started");
+            return;
+        }
+        if (choice.way == AutostartWay::NotStarted)
+        {
+            Log(L"Autostart: " + path + L": not started: " + choice.how + failure);
+            return;
+        }
+        DWORD error = 0;
+        if (launcher.Start(choice.way, path, commandLine, ProgramStartFolder(path), error))
+            Log(L"Autostart: " + path + L": started " + choice.how);
+        else
+            Log(L"Autostart: " + path + L": could not be started " + choice.how + L" (error " +
+                std::to_wstring(error) + L")");
     });
 }
 
@@ -156,6 +173,8 @@ void CInstallerApp::RestartAfterDownload(const std::wstring& downloadedSetup)
     start.lpVerb = L"open";
     start.lpFile = downloadedSetup.c_str();
     start.lpParameters = parameters.c_str();
+    const std::wstring startFolder = ProgramStartFolder(downloadedSetup);
+    start.lpDirectory = startFolder.empty() ? nullptr : startFolder.c_str();
     start.nShow = SW_SHOWNORMAL;
     if (::ShellExecuteExW(&start) && start.hProcess)
         m_successor.Reset(start.hProcess);

@@ -7,8 +7,9 @@
 
 // The parameters for a downloaded copy of the setup program: the options the
 // running setup read from its command line, written so that the copy reads
-// them the same, web update switched off, and, when `mergeConfiguration` is
-// not empty, the configuration to merge.
+// them the same (file and folder names made full against the current
+// folder: the copy starts in its own), web update switched off, and, when
+// `mergeConfiguration` is not empty, the configuration to merge.
 enum class ParameterUse
 {
     Start,

@@ -9,6 +9,7 @@
 #include "base/AppMessages.h"
 #include "base/ExitCodes.h"
 #include "base/TextEncoding.h"
+#include "engine/StartFolder.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
 #include "payload/PayloadResult.h"
@@ -386,9 +387,10 @@ void CInstallerApp::RunProgram(const std::wstring& folder, const CCustomAction& 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
+    const std::wstring startFolder = ProgramStartFolder(program);
     Log(L"Program " + program + L" started");
-    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started))
+    if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                          startFolder.empty() ? nullptr : startFolder.c_str(), &startup, &started))
     {
         Log(L"Program " + program + L" could not be started: " + ResultCodeText(static_cast<int>(::GetLastError())));
         return;
@@ -551,7 +553,7 @@ void CInstallerApp::StartProgram(CPackage& package, const std::wstring& relative
     const std::int64_t timeout = m_engine->GetExeTimeout(package, language);
     if (!m_engine->RequestProcess(DisplayName(package), commandLine,
                                   static_cast<DWORD>(std::min<std::int64_t>(std::max<std::int64_t>(timeout, 0), 0xFFFFFFFE)),
-                                  window, PackageLogPath(package)))
+                                  window, PackageLogPath(package), file))
         ::PostMessageW(m_hwnd, AppMessage::InstallFailed, 0, 0);
 }
 

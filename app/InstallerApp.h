@@ -4,6 +4,7 @@
 // to) and the application worker thread that drives an install run.
 #pragma once
 
+#include "app/AutostartLauncher.h"
 #include "app/LanguageSelection.h"
 #include "app/SetupLog.h"
 #include "base/ProgressListener.h"
@@ -127,6 +128,9 @@ public:
         m_alertResponder = std::move(responder);
     }
     void SetRestartAction(std::function<void()> action) { m_restartWindows = std::move(action); }
+    // What reads the desktop's rights and starts the programs at the end
+    // of an install, in place of the one that asks Windows.
+    void SetAutostartLauncher(std::unique_ptr<CAutostartLauncher> launcher) { m_autostartLauncher = std::move(launcher); }
 
     // The installation run.
     void StartRun(int mode) override;
@@ -277,6 +281,7 @@ private:
     bool m_runSucceeded = false; // a run ended without failing or being cancelled
     std::function<int(const std::wstring&, UINT)> m_alertResponder;
     std::function<void()> m_restartWindows;
+    std::unique_ptr<CAutostartLauncher> m_autostartLauncher; // made when first needed
     std::unique_ptr<CWebUpdate> m_webUpdate;
     bool m_wizardWaitsForWebUpdate = false; // a silent run starts after the check
     bool m_runWaitsForWebUpdate = false;    // a run that starts by itself waits for the check

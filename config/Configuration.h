@@ -147,6 +147,12 @@ public:
     static bool LoggingOffOnCommandLine(const std::wstring& commandLine);
     // The usage text: every option with its forms, and the exit codes.
     static std::wstring CommandLineUsage();
+    // An option's values with the file and folder names among them (of
+    // /MERGE, /UNPACK, /PATCH) made full paths against `folder`, the one the
+    // setup was started in, for a copy of the setup that runs elsewhere.
+    static std::vector<std::wstring> OptionValuesFromFolder(const std::wstring& name,
+                                                            const std::vector<std::wstring>& values,
+                                                            const std::wstring& folder);
 
     // --- General settings ------------------------------------------------------------
     const GeneralSettings& General() const { return m_general; }

@@ -55,6 +55,22 @@ bool IsKnownOption(const std::wstring& name)
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
+// A path as the setup read it, made full against `folder`. A drive's
+// current folder ("C:file") cannot be known here: left as it is.
+std::wstring FullPathFrom(const std::wstring& folder, const std::wstring& path)
+{
+    const auto separator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (path.empty() || folder.empty() || (path.size() >= 2 && path[1] == L':'))
+        return path;
+    if (separator(path[0]))
+    {
+        if (path.size() >= 2 && separator(path[1]))
+            return path; // a network share
+        return folder.size() >= 2 && folder[1] == L':' ? folder.substr(0, 2) + path : path;
+    }
+    return folder + (separator(folder.back()) ? L"" : L"\\") + path;
+}
+
 // Calls visit(name, values) for each option the reader gives.
 template <typename Visit>
 void ForEachOption(const std::wstring& commandLine, Visit visit)
@@ -115,6 +131,22 @@ bool CConfiguration::LoggingOffOnCommandLine(const std::wstring& commandLine)
             off = SameWord(values[0], L"OFF");
     });
     return off;
+}
+
+std::vector<std::wstring> CConfiguration::OptionValuesFromFolder(const std::wstring& name,
+                                                                 const std::vector<std::wstring>& values,
+                                                                 const std::wstring& folder)
+{
+    std::vector<std::wstring> result = values;
+    if (result.empty())
+        return result;
+    if (Named(name, L"MERGE") || Named(name, L"UNPACK", L"U"))
+        result[0] = FullPathFrom(folder, result[0]);
+    // /PATCH="package;file.msp" names the package first.
+    const size_t patch = result.size() >= 2 ? 1 : 0;
+    if (Named(name, L"PATCH", L"P"))
+        result[patch] = FullPathFrom(folder, result[patch]);
+    return result;
 }
 
 std::wstring CConfiguration::CommandLineUsage()

@@ -2,6 +2,7 @@
 
 #include "base/AppMessages.h"
 #include "engine/InstallerError.h"
+#include "engine/StartFolder.h"
 #include "payload/ProtectedFolder.h"
 
 #include <msi.h>
@@ -196,7 +197,8 @@ bool CPackageEngine::RequestUninstall(const std::wstring& productCode, const std
 }
 
 bool CPackageEngine::RequestProcess(const std::wstring& displayName, const std::wstring& commandLine,
-                                    DWORD timeoutMs, const std::wstring& windowTitle, const std::wstring& logPath)
+                                    DWORD timeoutMs, const std::wstring& windowTitle, const std::wstring& logPath,
+                                    const std::wstring& programFile)
 {
     ClearCancel();
     if (displayName.empty())
@@ -207,6 +209,7 @@ bool CPackageEngine::RequestProcess(const std::wstring& displayName, const std::
     // Kept or started anew as the Windows Installer logs are (PrepareLog).
     m_request.programLogPath =
         logPath.empty() || !ProtectedFolder::MakePrivateFile(logPath, !m_request.logAppend) ? std::wstring() : logPath;
+    m_request.startFolder = ProgramStartFolder(programFile);
     m_request.timeoutMs = timeoutMs;
     ::SetEvent(m_events[ProcessEvent].Get());
     return true;

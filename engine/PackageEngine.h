@@ -27,6 +27,7 @@ struct EngineRequest
     std::wstring logPath;       // escaped; empty for no log
     std::wstring windowTitle;   // process: a window to wait for
     std::wstring programLogPath; // process: a file the outcome is appended to, as given; empty for none
+    std::wstring startFolder;   // process: the working folder it starts in
     DWORD timeoutMs = 0;        // process: 0 means no limit
     bool logAppend = false;
     DWORD logMode = 0;
@@ -82,8 +83,12 @@ public:
     bool RequestUninstall(const std::wstring& productCode, const std::wstring& logPath);
     // A time-out of 0 waits without limit. With a log path, a line naming
     // the program, its command line and its exit code is appended there.
+    // The program runs in the folder of `programFile` (the program, or the
+    // MSI file the Windows Installer's program is given), or in the system
+    // folder when none is named.
     bool RequestProcess(const std::wstring& displayName, const std::wstring& commandLine, DWORD timeoutMs,
-                        const std::wstring& windowTitle, const std::wstring& logPath = std::wstring());
+                        const std::wstring& windowTitle, const std::wstring& logPath = std::wstring(),
+                        const std::wstring& programFile = std::wstring());
     // The exit code of the last program package whose end was seen (0 before
     // any); read it after the program-done message.
     DWORD LastProgramExitCode() const { return m_lastProgramExitCode; }

@@ -48,7 +48,8 @@ void CPackageEngine::RunProcess()
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    const wchar_t* folder = m_request.startFolder.empty() ? nullptr : m_request.startFolder.c_str();
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder, &startup, &started))
     {
         Post(AppMessage::InstallFailed, 0, 0);
         return;

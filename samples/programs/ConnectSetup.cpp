@@ -4,6 +4,7 @@
 // The marker goes to %ProgramData%\Varda\Connect\installed.txt. Exit code 0,
 // or 1 with /fail.
 #include "base/Platform.h"
+#include "samples/programs/ReportFolder.h"
 
 #include <shlobj.h>
 
@@ -69,6 +70,7 @@ void KeepWindowOpen(HINSTANCE instance, UINT ms)
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
+    ReportStartFolder();
     const std::wstring arguments = commandLine ? commandLine : L"";
     if (arguments.find(L"/fail") != std::wstring::npos)
         return 1;

@@ -5,12 +5,14 @@
 // can be watched (or cancelled) between its steps.
 // Copied under several names (PreInstall.exe, PostInstall.exe, ...).
 #include "base/Platform.h"
+#include "samples/programs/ReportFolder.h"
 
 #include <cwchar>
 #include <string>
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
 {
+    ReportStartFolder();
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     std::wstring name(self);

@@ -2,6 +2,7 @@
 // by the autorun launcher (message 0x0401), it shows itself.
 //   Orbilink.exe [/welcome] [/exit-after=<ms>]
 #include "base/Platform.h"
+#include "samples/programs/ReportFolder.h"
 
 #include <cstdio>
 #include <cwchar>
@@ -63,6 +64,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int show)
 {
+    ReportStartFolder();
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = &WindowProc;

@@ -284,6 +284,68 @@ void DeleteRunOnceValue(const wchar_t* name)
         ::RegDeleteValueW(key.Get(), name);
 }
 
+// An elevated setup's view of the machine, with the desktop shell's window
+// and elevation as the test says; the token and the start are real.
+class CElevatedSetupLauncher : public CAutostartLauncher
+{
+public:
+    CElevatedSetupLauncher(HWND shell, bool shellElevated) : m_shell(shell), m_shellElevated(shellElevated) {}
+
+protected:
+    bool IsSetupElevated() override { return true; }
+    bool RightsKeptApart() override { return true; }
+    HWND ShellWindow() override { return m_shell; }
+    bool IsElevated(HANDLE) override { return m_shellElevated; }
+
+private:
+    HWND m_shell;
+    bool m_shellElevated;
+};
+
+// A program of the desktop with a window of its own, standing in for the
+// desktop's shell; ended with the object.
+class CShellStandIn
+{
+public:
+    CShellStandIn()
+    {
+        wchar_t self[MAX_PATH] = {};
+        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        std::wstring program(self);
+        program = program.substr(0, program.find_last_of(L'\\') + 1) + L"..\\tests\\empty_window.exe";
+        std::wstring commandLine = L"\"" + program + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started))
+            return;
+        m_process.Reset(started.hProcess);
+        const CUniqueHandle thread(started.hThread);
+        for (int i = 0; i < 200 && !m_window; ++i)
+        {
+            m_window = ::FindWindowW(L"EmptyWindow", nullptr);
+            ::Sleep(50);
+        }
+    }
+    ~CShellStandIn()
+    {
+        if (m_process)
+        {
+            ::TerminateProcess(m_process.Get(), 0);
+            ::WaitForSingleObject(m_process.Get(), 5000);
+        }
+    }
+    CShellStandIn(const CShellStandIn&) = delete;
+    CShellStandIn& operator=(const CShellStandIn&) = delete;
+
+    HWND Window() const { return m_window; }
+
+private:
+    CUniqueHandle m_process;
+    HWND m_window = nullptr;
+};
+
 } // namespace
 
 TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
@@ -372,6 +434,48 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         ASSERT_TRUE(app.PrepareRun());
         app.StartAutostartPrograms();
         EXPECT_TRUE(ProductWindowAppears(15000)) << "the installed product was not started";
+        // The tests run under Wine, where every token reads as elevated.
+        EXPECT_NE(ReadText(app.SetupLog().Path()).find("Orbilink.exe: started by the setup: this system keeps no "
+                                                       "rights apart (Wine)"),
+                  std::string::npos);
+    }
+
+    // An elevated setup starts the product with the rights of the desktop's
+    // shell, or not at all.
+    {
+        const CShellStandIn standIn;
+        ASSERT_TRUE(standIn.Window()) << "the stand-in for the desktop's shell did not start";
+        enum Shell
+        {
+            StandIn,
+            NoShell,
+            TheSetup, // the shell's window is the setup's own
+        };
+        const struct
+        {
+            Shell shell;
+            bool shellElevated;
+            bool started;
+            const char* logged;
+        } cases[] = {
+            {StandIn, false, true, "Orbilink.exe: started with the desktop shell's rights"},
+            {StandIn, true, true, "Orbilink.exe: started with the desktop shell's rights, which are elevated too"},
+            {NoShell, false, false, "Orbilink.exe: not started: the setup is elevated and no desktop shell runs"},
+            {TheSetup, false, false, "Orbilink.exe: not started: the setup is elevated and is the desktop shell"},
+        };
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(c.logged);
+            CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+            ASSERT_TRUE(app.PrepareRun());
+            const HWND shellWindow =
+                c.shell == StandIn ? standIn.Window() : c.shell == TheSetup ? app.MainWindow() : nullptr;
+            app.SetAutostartLauncher(std::make_unique<CElevatedSetupLauncher>(shellWindow, c.shellElevated));
+            app.StartAutostartPrograms();
+            EXPECT_EQ(ProductWindowAppears(c.started ? 15000 : 3000), c.started);
+            EXPECT_NE(ReadText(app.SetupLog().Path()).find(c.logged), std::string::npos)
+                << ReadText(app.SetupLog().Path());
+        }
     }
 
     // The end of the wizard with a restart due (files were in use): the
@@ -416,6 +520,24 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         DeleteRunOnceValue(L"Orbilink.exe");
         EXPECT_FALSE(ProductWindowAppears(c.restartDue ? 0 : 3000)) << "nothing started now";
     }
+}
+
+TEST(DownloadedSetup, FindsTheFilesNamedRelativeToWhereThisSetupStarted)
+{
+    // The downloaded setup starts in its own folder: names relative to the
+    // folder this one was started in reach it as full paths.
+    TestFiles::CTempFolder downloads;
+    wchar_t saved[MAX_PATH] = {};
+    ::GetCurrentDirectoryW(MAX_PATH, saved);
+    ASSERT_TRUE(::SetCurrentDirectoryW(downloads.Path().c_str()));
+    const std::wstring parameters =
+        DownloadRestartParameters(L"Setup.exe /MERGE=extra.icf /P=Driver.msi;fix.msp /T=C:\\Apps", L"");
+    ::SetCurrentDirectoryW(saved);
+    wchar_t folder[MAX_PATH] = {};
+    ::GetFullPathNameW(downloads.Path().c_str(), MAX_PATH, folder, nullptr);
+    const std::wstring full = folder;
+    EXPECT_EQ(parameters, L"/MERGE=\"" + full + L"extra.icf\" /P=\"Driver.msi;" + full +
+                              L"fix.msp\" /T=\"C:\\Apps\" /DISABLE=\"WEBUPDATE\"");
 }
 
 TEST(DownloadedSetup, GetsTheOptionsOfTheRunningSetup)

@@ -472,3 +472,35 @@ TEST(CommandLineOptions, MergeOptionIsReadFirstAndOnlyOnce)
         EXPECT_TRUE(second.config.HasMergeFile()) << c.line;
     }
 }
+
+TEST(CommandLineOptions, FileNamesAreMadeFullForACopyThatStartsElsewhere)
+{
+    const std::wstring folder = L"C:\\Users\\Pat\\Downloads";
+    using Values = std::vector<std::wstring>;
+    const struct
+    {
+        const wchar_t* name;
+        Values values;
+        Values expected;
+    } cases[] = {
+        {L"MERGE", {L"extra.icf"}, {L"C:\\Users\\Pat\\Downloads\\extra.icf"}},
+        {L"MERGE", {L"..\\Deploy\\extra.icf"}, {L"C:\\Users\\Pat\\Downloads\\..\\Deploy\\extra.icf"}},
+        {L"MERGE", {L"D:\\Deploy\\extra.icf"}, {L"D:\\Deploy\\extra.icf"}},
+        {L"MERGE", {L"\\\\server\\share\\extra.icf"}, {L"\\\\server\\share\\extra.icf"}},
+        {L"MERGE", {L"\\Deploy\\extra.icf"}, {L"C:\\Deploy\\extra.icf"}},
+        // A drive's own current folder is not known: left as typed.
+        {L"MERGE", {L"D:extra.icf"}, {L"D:extra.icf"}},
+        {L"UNPACK", {L"out"}, {L"C:\\Users\\Pat\\Downloads\\out"}},
+        {L"U", {L"out"}, {L"C:\\Users\\Pat\\Downloads\\out"}},
+        {L"UNPACK", {}, {}},
+        {L"PATCH", {L"fix.msp"}, {L"C:\\Users\\Pat\\Downloads\\fix.msp"}},
+        {L"P", {L"Driver.msi", L"fix.msp"}, {L"Driver.msi", L"C:\\Users\\Pat\\Downloads\\fix.msp"}},
+        // Other values are no file names.
+        {L"TARGET", {L"Apps"}, {L"Apps"}},
+        {L"EXCLUDE", {L"Driver.msi"}, {L"Driver.msi"}},
+        {L"O", {L"Tools.msi", L"A=1"}, {L"Tools.msi", L"A=1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CConfiguration::OptionValuesFromFolder(c.name, c.values, folder), c.expected) << c.name;
+    EXPECT_EQ(CConfiguration::OptionValuesFromFolder(L"MERGE", {L"extra.icf"}, L"C:\\"), Values{L"C:\\extra.icf"});
+}

@@ -105,15 +105,16 @@ RAW_RUN = BUILD / "tests" / "raw_run.exe"
 INSTALLER = BUILD / "app" / "Installer.exe"
 
 
-def run_setup(program, command_line, timeout=300):
-    """Runs a setup program with exactly this command line (options and all)
-    and returns (its full exit code, the completed process)."""
+def run_setup(program, command_line, timeout=300, cwd=None, extra_env=None):
+    """Runs a setup program with exactly this command line (options and all),
+    started in the folder `cwd`, and returns (its full exit code, the
+    completed process)."""
     path = pathlib.Path(program)
     windows_path = "Z:" + str(path).replace("/", "\\")
-    env = wine_env()
+    env = dict(wine_env(), **(extra_env or {}))
     env["RAW_COMMAND_LINE"] = f'"{windows_path}" {command_line}'
     with tempfile.TemporaryFile() as out:
-        completed = subprocess.run(["wine", str(RAW_RUN)], env=env, stdin=subprocess.DEVNULL, stdout=out,
+        completed = subprocess.run(["wine", str(RAW_RUN)], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=out,
                                    stderr=subprocess.STDOUT, timeout=timeout)
         out.seek(0)
         completed.stdout = out.read().decode("utf-8", "replace")

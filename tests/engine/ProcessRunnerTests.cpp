@@ -120,3 +120,69 @@ TEST_F(ProcessRunnerTest, TheRunnerWaitsUntilTheNamedWindowHasGone)
     EXPECT_EQ(outcome.message, AppMessage::ProgramOverdue);
     EXPECT_EQ(outcome.wParam, 1u);
 }
+
+namespace
+{
+// The test process's working folder, put back when the test ends.
+class CWorkingFolderGuard
+{
+public:
+    CWorkingFolderGuard()
+    {
+        wchar_t folder[MAX_PATH] = {};
+        ::GetCurrentDirectoryW(MAX_PATH, folder);
+        m_saved = folder;
+    }
+    ~CWorkingFolderGuard() { ::SetCurrentDirectoryW(m_saved.c_str()); }
+    CWorkingFolderGuard(const CWorkingFolderGuard&) = delete;
+    CWorkingFolderGuard& operator=(const CWorkingFolderGuard&) = delete;
+
+private:
+    std::wstring m_saved;
+};
+
+std::wstring WithoutTrailingSeparator(const std::wstring& folder)
+{
+    return folder.size() > 3 && folder.back() == L'\\' ? folder.substr(0, folder.size() - 1) : folder;
+}
+} // namespace
+
+TEST_F(ProcessRunnerTest, AProgramStartsInTheFolderOfItsFileNeverInTheSetupsOwn)
+{
+    // The setup was started from a download folder: nothing it starts may
+    // run there.
+    TestFiles::CTempFolder downloads;
+    CWorkingFolderGuard guard; // put back before the folder goes
+    ASSERT_TRUE(::SetCurrentDirectoryW(downloads.Path().c_str()));
+    TestFiles::CTempFolder cache;
+    TestFiles::CTempFolder output;
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(::GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const struct
+    {
+        std::wstring programFile;
+        std::wstring folder;
+    } cases[] = {
+        {TestProgramFolder() + L"test_child.exe", WithoutTrailingSeparator(TestProgramFolder())},
+        // An MSI file: the Windows Installer's program runs in its folder.
+        {cache / L"Tools.msi", WithoutTrailingSeparator(cache.Path())},
+        {L"", system},
+        {L"test_child.exe", system},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(Narrow(c.programFile));
+        const std::wstring report = output / L"folder.txt";
+        ::DeleteFileW(report.c_str());
+        outcome = EngineOutcome();
+        ASSERT_TRUE(engine.RequestProcess(L"Where", Child(L"folder \"" + report + L"\""), 20000, L"", L"",
+                                          c.programFile));
+        ASSERT_TRUE(WaitForResult(sink.Handle(), kProgramResults, 20000, outcome));
+        ASSERT_EQ(outcome.message, AppMessage::ProgramDone);
+        ASSERT_EQ(engine.LastProgramExitCode(), 0u);
+        const std::string bytes = TestFiles::ReadBytes(report);
+        const std::wstring folder(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        EXPECT_EQ(Narrow(folder), Narrow(c.folder));
+        EXPECT_NE(Narrow(WithoutTrailingSeparator(folder)), Narrow(WithoutTrailingSeparator(downloads.Path())));
+    }
+}

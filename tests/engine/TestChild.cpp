@@ -3,6 +3,7 @@
 //   test_child exit <code>                  ends at once with exit code <code>
 //   test_child window <title> <ms>          shows a window titled <title> for <ms>
 //   test_child spawn-window <title> <ms>    starts "window <title> <ms>" and ends at once
+//   test_child folder <file>                writes its working folder into <file>
 #include "base/Platform.h"
 
 #include <shellapi.h>
@@ -56,6 +57,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
     if (mode == L"exit")
         return static_cast<int>(std::wcstoul(args[2], nullptr, 10));
+    if (mode == L"folder")
+    {
+        wchar_t folder[MAX_PATH] = {};
+        const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, folder);
+        HANDLE file = ::CreateFileW(args[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return 4;
+        DWORD written = 0;
+        const BOOL wrote = ::WriteFile(file, folder, length * sizeof(wchar_t), &written, nullptr);
+        ::CloseHandle(file);
+        return wrote ? 0 : 5;
+    }
     if (mode == L"window" && count >= 4)
         return ShowWindowFor(args[2], static_cast<DWORD>(std::wcstoul(args[3], nullptr, 10)));
     if (mode == L"spawn-window" && count >= 4)
