@@ -185,8 +185,14 @@ HttpOutcome HttpGet(const UpdateAddress& address, unsigned timeoutMs, std::uint6
         if ((wait = WaitNow(timeoutMs, deadline)) == 0)
             return Ended(HttpResult::Deadline, outcome.bytes);
         SetWait(request.Get(), WINHTTP_OPTION_RECEIVE_TIMEOUT, wait);
+        // Only what has arrived is read: a read for more than that would
+        // wait for the rest, one slow byte after another, past the deadline.
+        DWORD available = 0;
         DWORD read = 0;
-        if (!::WinHttpReadData(request.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
+        if (!::WinHttpQueryDataAvailable(request.Get(), &available) ||
+            (available > 0 &&
+             !::WinHttpReadData(request.Get(), buffer.data(),
+                                available < buffer.size() ? available : static_cast<DWORD>(buffer.size()), &read)))
         {
             const HttpOutcome failed = FailureBy(::GetLastError(), deadline);
             outcome.result = failed.result == HttpResult::Unreachable ? HttpResult::Broken : failed.result;

@@ -212,6 +212,38 @@ def test_an_absent_or_stalling_server_costs_at_most_the_time_out(clean, server, 
     assert ended - asked < 6.5, ended - asked
 
 
+def test_a_server_that_sends_a_byte_inside_each_time_out_is_cut_off_at_the_deadline(clean, server, logs,
+                                                                                     downloads):
+    server.routes["/orbilink/Setup.exe"] = (200, SETUP.read_bytes(), {"trickle": 2})
+    started = time.time()
+    code, _ = run_setup(SETUP, '/SILENT="1"', timeout=300)
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
+    (log,) = logs()
+    asked = next(when for when, text in log if text.startswith("Web update: asking"))
+    ended = next(when for when, text in log if text.startswith("Web update: no update"))
+    assert any("not done within 60 seconds" in line for line in web_update_lines(log)), web_update_lines(log)
+    # Twelve waits of TIMEOUT=5, and not a wait more.
+    assert 59 < ended - asked < 66, ended - asked
+    assert time.time() - started < 150
+    assert not downloads(), "the part that arrived is deleted"
+
+
+def test_the_restart_logs_no_secret_of_the_command_line(clean, tmp_path, server, logs):
+    newer = newer_setup(tmp_path)
+    server.publish(newer.read_bytes())
+    code, _ = run_setup(SETUP, '/SILENT="1" /MSI_CUSTOM_OPTIONS="DB_PASSWORD=hunter2 DB_USER=ann"', timeout=300)
+    assert code == 0
+    assert installed_versions().get(PRODUCTS["Orbilink"]) == "3.0.0"
+    old, new = logs()
+    restart = [text for text in texts(old) if text.startswith("Restarting from the downloaded setup")]
+    assert restart and 'DB_PASSWORD=***' in restart[0] and "DB_USER=ann" in restart[0], restart
+    setup_logs = list(temp_folder().glob("Orbilink_*.log")) + list(CACHE.glob("Orbilink_*.log"))
+    assert len(setup_logs) >= 2
+    for path in setup_logs:
+        assert "hunter2" not in path.read_text(encoding="utf-8"), path
+
+
 def test_the_prefix_trusts_the_test_root_for_the_web_updates_https(tmp_path, pki):
     """What the tests below rely on, asked of the web update's own download
     and signer check (trust_probe.exe) on a port of their own: the test

@@ -76,7 +76,14 @@ class Server:
                 self.send_header("Content-Length", str(options.get("length", len(body))))
                 self.end_headers()
                 try:
-                    self.wfile.write(body)
+                    if options.get("trickle"):
+                        # A byte at a time, each inside the client's time-out.
+                        for at in range(len(body)):
+                            self.wfile.write(body[at:at + 1])
+                            self.wfile.flush()
+                            time.sleep(options["trickle"])
+                    else:
+                        self.wfile.write(body)
                 except OSError:
                     pass
 
