@@ -3,7 +3,8 @@ attack it: elevated maintenance runs start programs from it, so nobody else
 may make it first or point it elsewhere, and its logs hold every property
 value passed. Wine keeps no access lists: a list written when a file or
 folder is created shows in its Unix mode, where "others" get nothing; the
-owner Wine reports for a folder of another Unix user is not this account."""
+owner Wine reports for a folder of another Unix user is not this account, and
+a file with a second name (a hard link) shows two links."""
 import os
 import shutil
 import stat
@@ -76,6 +77,32 @@ def test_a_cache_folder_another_account_made_first_is_refused(fresh, taken):
     assert MAIN not in installed_versions(), "installed from a cache somebody else controls"
     assert sorted(path.name for path in folder.iterdir()) == ["Setup.exe"], "wrote into the foreign folder"
     assert planted.read_bytes() == b"MZ planted"
+
+
+@pytest.mark.parametrize("planted", ["hard link to a file elsewhere", "another account's file"])
+def test_a_cache_with_something_planted_in_it_is_not_used_again(fresh, tmp_path, planted):
+    """The cache of an installed product, as its repair finds it after
+    somebody managed to put something into it: a hard link (writing the
+    cached file would write the file elsewhere) or a file of theirs."""
+    if planted == "another account's file" and os.geteuid() != 0:
+        pytest.skip("giving a file to another Unix user needs root")
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    assert code == 0, f"the install ended with {code} after {seconds:.1f} s"
+    elsewhere = tmp_path / "elsewhere.txt"
+    elsewhere.write_text("somebody else's file")
+    target = CACHE / "Packages" / "Orbilink" / "Setup" / "Orbilink.cab"
+    if planted == "hard link to a file elsewhere":
+        os.link(elsewhere, target)
+    else:
+        target.write_bytes(b"MSCF planted")
+        os.chown(target, 1234, 1234)
+    cached = {path: path.stat().st_mtime_ns for path in CACHE.rglob("*")}
+
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    assert code == 1603, f"the repair ended with {code} after {seconds:.1f} s"
+    assert {path: path.stat().st_mtime_ns for path in CACHE.rglob("*")} == cached, "the run wrote into the cache"
+    assert elsewhere.read_text() == "somebody else's file"
+    assert MAIN in installed_versions(), "the installed product is left as it was"
 
 
 def test_a_link_in_place_of_the_cache_folder_never_leads_the_setup_elsewhere(fresh, tmp_path):
