@@ -68,6 +68,17 @@ bool ApplyDescriptor(HANDLE object, const wchar_t* text, bool setOwner)
            ERROR_SUCCESS;
 }
 
+// Gives an open object to the descriptor's owner, leaving its access list.
+bool SetOwner(HANDLE object, const wchar_t* text)
+{
+    const CLocalDescriptor descriptor = SecurityText::Parse(text);
+    BOOL defaulted = FALSE;
+    PSID owner = nullptr;
+    return descriptor && ::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) && owner &&
+           ::SetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr) ==
+               ERROR_SUCCESS;
+}
+
 bool CreateWithDescriptor(const std::wstring& folder, const wchar_t* text)
 {
     const CLocalDescriptor descriptor = SecurityText::Parse(text);
@@ -98,8 +109,12 @@ Result SecureExisting(const std::wstring& folder, const wchar_t* descriptor)
         return ::RemoveDirectoryW(folder.c_str()) && CreateWithDescriptor(folder, descriptor) ? Result::Ready
                                                                                                : Result::Failed;
     }
-    const bool handOver = FolderTakeOver::ClassifyOwner(facts.owner, expected) == Owner::ThisAccount;
-    if (!ApplyDescriptor(object.Get(), descriptor, handOver))
+    // It has the descriptor's list already, so nobody else could add to it.
+    // The list is not written again: that changes nothing on Windows, and
+    // Wine turns a list set on an existing folder into a Unix mode that lets
+    // others read it (and then reports it so).
+    if (FolderTakeOver::ClassifyOwner(facts.owner, expected) == Owner::ThisAccount &&
+        !SetOwner(object.Get(), descriptor))
         return Result::Failed;
     return FolderTakeOver::JudgeContent(FolderFacts::ReadContent(folder), expected);
 }

@@ -36,9 +36,9 @@ std::wstring ThisAccountSid();
 // account running this, and either is empty (it is then made anew with the
 // descriptor) or already has the descriptor's access list with nothing below
 // it but files and folders of trusted owners, without hard links or reparse
-// points (FolderTakeOver decides; the folder gets the access list again, and
-// one of this account goes to the administrators). A link in its place is
-// removed (never what it points to) and the folder created.
+// points (FolderTakeOver decides; one of this account goes to the
+// administrators). A link in its place is removed (never what it points to)
+// and the folder created.
 Result Ensure(const std::wstring& folder, const wchar_t* descriptor);
 
 // Ensure for each folder of `relative` below `base` (which is not checked),

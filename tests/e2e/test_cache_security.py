@@ -60,6 +60,10 @@ def test_only_an_install_makes_the_cache_and_its_logs_are_private(fresh, tmp_pat
         assert len(logs) - len(package_logs) == (1 if run == '/SILENT="1"' else 2), [log.name for log in logs]
         assert [log.name for log in logs if others_may_read(log)] == [], f"after {run}"
         assert (CACHE / "Orbilink.log").stat().st_size > 0, "the Windows Installer wrote no log"
+    # A third run takes over the cache the repair left: removal.
+    code, seconds = finish('/SILENT="1" /X', seconds=120)
+    assert code == 0, f"the removal ended with {code} after {seconds:.1f} s"
+    assert MAIN not in installed_versions()
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="giving a folder to another Unix user needs root")

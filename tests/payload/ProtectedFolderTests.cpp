@@ -307,6 +307,9 @@ TEST(ProtectedFolder, AnExistingFolderIsTakenOverOnlyWhenEmptyOrPrivateAndClean)
         c.prepare(folder, outside);
         const std::vector<std::wstring> before = ListFiles(folder);
         EXPECT_EQ(ProtectedFolder::Ensure(folder, ProtectedFolder::kCacheDescriptor), c.result);
+        // As the next run finds it (a repair after the install, a removal
+        // after the repair): the same answer.
+        EXPECT_EQ(ProtectedFolder::Ensure(folder, ProtectedFolder::kCacheDescriptor), c.result) << "again";
         EXPECT_EQ(ListFiles(folder), before) << "nothing below is removed or added";
         EXPECT_EQ(ReadBytes(outside), "somebody else's file");
     }
