@@ -34,6 +34,20 @@ constexpr wchar_t kCacheFolderRefused[] =
     L"Setup cannot use the folder %s: it is a link, or it belongs to another account. "
     L"Remove the folder, then run Setup again.";
 constexpr long kTextLanguageQuestion = 40800;
+
+// Why the cache folder cannot be used, for the setup's log.
+const wchar_t* CacheFolderRefusal(ProtectedFolder::Result result)
+{
+    switch (result)
+    {
+    case ProtectedFolder::Result::ReparsePoint: return L"a link in its place";
+    case ProtectedFolder::Result::ForeignOwner: return L"another account's folder";
+    case ProtectedFolder::Result::UntrustedContent:
+        return L"it holds files or links others may have put there while it was open to them";
+    case ProtectedFolder::Result::NotAFolder: return L"a file of that name";
+    default: return L"it cannot be created, secured or used";
+    }
+}
 // Run-mode bits.
 constexpr int kMaintenanceBits = 4 | 8 | 16;
 
@@ -302,7 +316,7 @@ bool CInstallerApp::SecureCacheFolder()
         return true;
     }
     Log(L"Refused: the cache folder \"" + (refused.empty() ? GetInstallationCacheFolder() : refused) +
-        L"\" cannot be used (a link, or another account's folder)");
+        L"\" cannot be used (" + CacheFolderRefusal(secured) + L")");
     std::wstring format;
     if (m_resources->GetText(kTextCacheFolderRefused, format) != ResourceResult::Success)
         format = kCacheFolderRefused;

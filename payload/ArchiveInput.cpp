@@ -7,13 +7,13 @@ namespace
 constexpr size_t kLookBufferSize = 1u << 18;
 } // namespace
 
-CArchiveInput::CArchiveInput(HANDLE file, std::uint64_t start, std::uint64_t fileSize) : m_buffer(kLookBufferSize)
+CArchiveInput::CArchiveInput(HANDLE file, std::uint64_t start, std::uint64_t end) : m_buffer(kLookBufferSize)
 {
     m_region.vt.Read = &Region::Read;
     m_region.vt.Seek = &Region::Seek;
     m_region.file = file;
     m_region.start = start;
-    m_region.fileSize = fileSize;
+    m_region.end = end;
     LookToRead2_CreateVTable(&m_look, False);
     m_look.buf = m_buffer.data();
     m_look.bufSize = m_buffer.size();
@@ -29,7 +29,7 @@ SRes CArchiveInput::Region::Read(ISeekInStreamPtr p, void* buffer, size_t* size)
         *size = 0;
         return SZ_ERROR_READ;
     }
-    const std::uint64_t available = self->fileSize - std::min(self->fileSize, self->start + self->position);
+    const std::uint64_t available = self->end - std::min(self->end, self->start + self->position);
     const DWORD wanted = static_cast<DWORD>(std::min<std::uint64_t>({*size, available, 1u << 30}));
     *size = 0;
     if (wanted == 0)
@@ -51,7 +51,7 @@ SRes CArchiveInput::Region::Read(ISeekInStreamPtr p, void* buffer, size_t* size)
 SRes CArchiveInput::Region::Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin)
 {
     Region* self = const_cast<Region*>(reinterpret_cast<const Region*>(p));
-    const Int64 regionSize = static_cast<Int64>(self->fileSize - self->start);
+    const Int64 regionSize = static_cast<Int64>(self->end - self->start);
     Int64 base = 0;
     switch (origin)
     {

@@ -16,7 +16,8 @@ public:
     // The process's one instance, created on first use.
     static std::shared_ptr<CPayloadImage> Acquire();
 
-    // Finds the marker in `programPath` and opens the archive behind it.
+    // Finds the marker in `programPath` and opens the archive behind it (see
+    // PayloadLocator: never from a signature's certificate table).
     // PayloadResult::Success or NoPayload; Success at once when that program
     // is already open. There is one payload per process: asking for another
     // program while one is open gives NoPayload.
@@ -32,7 +33,3 @@ private:
     std::wstring m_programPath;
     std::unique_ptr<CSevenZipArchive> m_archive;
 };
-
-// Offset of the first payload marker in the file, or -1. Reads the file in
-// chunks; a marker split across two chunks is found too.
-std::int64_t FindPayloadMarkerInFile(HANDLE file);

@@ -4,11 +4,12 @@
 
 #include "base/UniqueHandle.h"
 #include "payload/EntryPath.h"
+#include "payload/FolderFacts.h"
+#include "payload/FolderTakeOver.h"
+#include "payload/SecurityText.h"
 
 #include <aclapi.h>
-#include <sddl.h>
 
-#include <memory>
 #include <vector>
 
 namespace ProtectedFolder
@@ -24,12 +25,7 @@ std::wstring ThisAccountSid()
     std::vector<std::uint8_t> buffer(size ? size : 1);
     if (!::GetTokenInformation(token.Get(), TokenUser, buffer.data(), size, &size))
         return std::wstring();
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text))
-        return std::wstring();
-    std::wstring sid = text;
-    ::LocalFree(text);
-    return sid;
+    return SecurityText::OfSid(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
 }
 
 const wchar_t kCacheDescriptor[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;GRGX;;;BU)";
@@ -39,66 +35,23 @@ const wchar_t kPrivateDescriptor[] = L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 namespace
 {
 using namespace ProtectedFolder;
+using FolderTakeOver::Owner;
+using SecurityText::CLocalDescriptor;
 
-struct LocalDeleter
+// Who may own a private log file that exists already.
+FolderTakeOver::Expectation OwnersOfPrivateFiles()
 {
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-using CLocalDescriptor = std::unique_ptr<void, LocalDeleter>;
-
-// The service account that owns Windows' own files.
-const wchar_t kTrustedInstaller[] = L"S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
-
-CLocalDescriptor ParseDescriptor(const wchar_t* text)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text, SDDL_REVISION_1, &descriptor, nullptr))
-        return nullptr;
-    return CLocalDescriptor(descriptor);
-}
-
-bool IsSid(PSID sid, const wchar_t* text)
-{
-    PSID other = nullptr;
-    if (!::ConvertStringSidToSidW(text, &other))
-        return false;
-    const bool same = ::EqualSid(sid, other) != FALSE;
-    ::LocalFree(other);
-    return same;
-}
-
-bool IsThisAccount(PSID sid)
-{
-    const std::wstring account = ThisAccountSid();
-    return !account.empty() && IsSid(sid, account.c_str());
-}
-
-enum class Owner
-{
-    Trusted,
-    ThisAccount,
-    Foreign
-};
-
-Owner OwnerOf(HANDLE object)
-{
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR raw = nullptr;
-    if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                          &raw) != ERROR_SUCCESS)
-        return Owner::Foreign;
-    CLocalDescriptor descriptor(raw);
-    if (::IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || ::IsWellKnownSid(owner, WinLocalSystemSid) ||
-        IsSid(owner, kTrustedInstaller))
-        return Owner::Trusted;
-    return IsThisAccount(owner) ? Owner::ThisAccount : Owner::Foreign;
+    FolderTakeOver::Expectation expected;
+    expected.trustedOwners = {SecurityText::kAdministrators, SecurityText::kSystem, SecurityText::kTrustedInstaller};
+    expected.thisAccount = ThisAccountSid();
+    return expected;
 }
 
 // Sets the descriptor's access list (and, when asked, its owner) on an open
 // object; the list is protected from what the parent hands down.
 bool ApplyDescriptor(HANDLE object, const wchar_t* text, bool setOwner)
 {
-    const CLocalDescriptor descriptor = ParseDescriptor(text);
+    const CLocalDescriptor descriptor = SecurityText::Parse(text);
     if (!descriptor)
         return false;
     BOOL present = FALSE;
@@ -115,43 +68,55 @@ bool ApplyDescriptor(HANDLE object, const wchar_t* text, bool setOwner)
            ERROR_SUCCESS;
 }
 
+// Gives an open object to the descriptor's owner, leaving its access list.
+bool SetOwner(HANDLE object, const wchar_t* text)
+{
+    const CLocalDescriptor descriptor = SecurityText::Parse(text);
+    BOOL defaulted = FALSE;
+    PSID owner = nullptr;
+    return descriptor && ::GetSecurityDescriptorOwner(descriptor.get(), &owner, &defaulted) && owner &&
+           ::SetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr) ==
+               ERROR_SUCCESS;
+}
+
 bool CreateWithDescriptor(const std::wstring& folder, const wchar_t* text)
 {
-    const CLocalDescriptor descriptor = ParseDescriptor(text);
+    const CLocalDescriptor descriptor = SecurityText::Parse(text);
     if (!descriptor)
         return false;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     return ::CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
 }
 
-// The object itself, never what a link in its place points to.
-CUniqueFile OpenItself(const std::wstring& path, DWORD access)
-{
-    return CUniqueFile(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
-                                     nullptr));
-}
-
 Result SecureExisting(const std::wstring& folder, const wchar_t* descriptor)
 {
-    CUniqueFile object = OpenItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES);
-    if (!object)
+    CUniqueFile object = FolderFacts::OpenItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES);
+    FolderTakeOver::FolderFacts facts;
+    if (!object || !FolderFacts::ReadFolder(object.Get(), folder, facts))
         return Result::Failed;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!::GetFileInformationByHandle(object.Get(), &information))
+    const FolderTakeOver::Expectation expected = FolderFacts::ExpectationFor(descriptor, ThisAccountSid());
+    const Result judged = FolderTakeOver::JudgeFolder(facts, expected);
+    if (judged != Result::Ready)
+        return judged;
+    if (facts.empty)
+    {
+        // Made anew rather than given a new list: a handle somebody opened
+        // on the old folder while it was open to them must not reach into
+        // this one, and some file systems (Wine's) show a list set later
+        // differently from one a folder is made with. The old folder goes
+        // only while it is empty; if it cannot go, it is not used.
+        object.Reset();
+        return ::RemoveDirectoryW(folder.c_str()) && CreateWithDescriptor(folder, descriptor) ? Result::Ready
+                                                                                               : Result::Failed;
+    }
+    // It has the descriptor's list already, so nobody else could add to it.
+    // The list is not written again: that changes nothing on Windows, and
+    // Wine turns a list set on an existing folder into a Unix mode that lets
+    // others read it (and then reports it so).
+    if (FolderTakeOver::ClassifyOwner(facts.owner, expected) == Owner::ThisAccount &&
+        !SetOwner(object.Get(), descriptor))
         return Result::Failed;
-    // By the handle, opened on the link itself; by the path as well, for
-    // systems that open what a link points to whatever the flags say.
-    const DWORD byPath = ::GetFileAttributesW(folder.c_str());
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
-        (byPath != INVALID_FILE_ATTRIBUTES && (byPath & FILE_ATTRIBUTE_REPARSE_POINT)))
-        return Result::ReparsePoint;
-    if (!(information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        return Result::NotAFolder;
-    const Owner owner = OwnerOf(object.Get());
-    if (owner == Owner::Foreign)
-        return Result::ForeignOwner;
-    return ApplyDescriptor(object.Get(), descriptor, owner == Owner::ThisAccount) ? Result::Ready : Result::Failed;
+    return FolderTakeOver::JudgeContent(FolderFacts::ReadContent(folder), expected);
 }
 } // namespace
 
@@ -204,7 +169,7 @@ Result EnsurePath(const std::wstring& base, const std::wstring& relative, const 
 
 bool MakePrivateFile(const std::wstring& path, bool empty)
 {
-    const CLocalDescriptor descriptor = ParseDescriptor(kPrivateDescriptor);
+    const CLocalDescriptor descriptor = SecurityText::Parse(kPrivateDescriptor);
     if (!descriptor)
         return false;
     // Emptied means made anew: a handle somebody opened on the old file while
@@ -227,7 +192,7 @@ bool MakePrivateFile(const std::wstring& path, bool empty)
     if (!::GetFileInformationByHandle(file.Get(), &information) ||
         (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)))
         return false;
-    const Owner owner = OwnerOf(file.Get());
+    const Owner owner = FolderTakeOver::ClassifyOwner(FolderFacts::OwnerOf(file.Get()), OwnersOfPrivateFiles());
     return owner != Owner::Foreign && ApplyDescriptor(file.Get(), kPrivateDescriptor, owner == Owner::ThisAccount);
 }
 } // namespace ProtectedFolder

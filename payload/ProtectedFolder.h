@@ -11,11 +11,12 @@ namespace ProtectedFolder
 {
 enum class Result
 {
-    Ready,        // a real folder, owned by the administrators, with the access list given
-    ReparsePoint, // a link or junction that could not be replaced by a folder
-    ForeignOwner, // another account owns it: its content cannot be trusted
-    NotAFolder,   // a file of that name
-    Failed        // creating, opening or securing it failed
+    Ready,            // a real folder, owned by the administrators, with the access list given
+    ReparsePoint,     // a link or junction that could not be replaced by a folder
+    ForeignOwner,     // another account owns it: its content cannot be trusted
+    UntrustedContent, // it holds what others may have put there (see FolderTakeOver)
+    NotAFolder,       // a file of that name
+    Failed            // creating, opening or securing it failed
 };
 
 // Owner Administrators; full control for the system and the administrators,
@@ -32,8 +33,11 @@ std::wstring ThisAccountSid();
 // Makes `folder` (its parent must exist) a folder with `descriptor`: created
 // with it in one step when missing. An existing one is used only when it is a
 // real folder owned by the administrators, the system, TrustedInstaller or the
-// account running this (which then hands it to the administrators); it gets the
-// access list again. A link in its place is removed (never what it points to)
+// account running this, and either is empty (it is then made anew with the
+// descriptor) or already has the descriptor's access list with nothing below
+// it but files and folders of trusted owners, without hard links or reparse
+// points (FolderTakeOver decides; one of this account goes to the
+// administrators). A link in its place is removed (never what it points to)
 // and the folder created.
 Result Ensure(const std::wstring& folder, const wchar_t* descriptor);
 

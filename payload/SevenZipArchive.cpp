@@ -11,6 +11,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -67,7 +68,7 @@ struct CSevenZipArchive::Impl
 {
     CUniqueFile file;
     std::uint64_t start = 0;
-    std::uint64_t fileSize = 0;
+    std::uint64_t regionEnd = 0;
     CSzArEx db{};
     bool dbOpen = false;
     // The setup's own block (the packer puts the setup's files first) keeps a
@@ -76,7 +77,7 @@ struct CSevenZipArchive::Impl
     KeptBlock shared;
 
     KeptBlock& SlotFor(UInt32 block) { return block == kSetupBlock ? setup : shared; }
-    std::unique_ptr<CArchiveInput> NewInput() { return std::make_unique<CArchiveInput>(file.Get(), start, fileSize); }
+    std::unique_ptr<CArchiveInput> NewInput() { return std::make_unique<CArchiveInput>(file.Get(), start, regionEnd); }
 
     ~Impl()
     {
@@ -92,18 +93,58 @@ CSevenZipArchive::CSevenZipArchive(std::unique_ptr<Impl> impl)
 
 CSevenZipArchive::~CSevenZipArchive() = default;
 
-std::unique_ptr<CSevenZipArchive> CSevenZipArchive::Open(CUniqueFile file, std::uint64_t archiveStart)
+bool CSevenZipArchive::SizeFromStartHeader(const std::uint8_t (&header)[kStartHeaderSize], std::uint64_t& size)
+{
+    static const std::uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+    if (!std::equal(std::begin(kSignature), std::end(kSignature), header))
+        return false;
+    const auto little64 = [&header](size_t at) {
+        std::uint64_t value = 0;
+        for (size_t i = 8; i-- > 0;)
+            value = value << 8 | header[at + i];
+        return value;
+    };
+    const std::uint64_t nextHeaderOffset = little64(12);
+    const std::uint64_t nextHeaderSize = little64(20);
+    const std::uint64_t most = ~std::uint64_t{0};
+    if (nextHeaderOffset > most - kStartHeaderSize || nextHeaderSize > most - kStartHeaderSize - nextHeaderOffset)
+        return false;
+    size = kStartHeaderSize + nextHeaderOffset + nextHeaderSize;
+    return true;
+}
+
+namespace
+{
+// The archive's start header ends where the region allows and gives a size
+// that ends there too.
+bool FitsInRegion(HANDLE file, std::uint64_t archiveStart, std::uint64_t regionEnd)
+{
+    if (archiveStart > regionEnd || regionEnd - archiveStart < CSevenZipArchive::kStartHeaderSize)
+        return false;
+    std::uint8_t header[CSevenZipArchive::kStartHeaderSize] = {};
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(archiveStart);
+    at.OffsetHigh = static_cast<DWORD>(archiveStart >> 32);
+    DWORD got = 0;
+    std::uint64_t size = 0;
+    return ::ReadFile(file, header, sizeof header, &got, &at) && got == sizeof header &&
+           CSevenZipArchive::SizeFromStartHeader(header, size) && size <= regionEnd - archiveStart;
+}
+} // namespace
+
+std::unique_ptr<CSevenZipArchive> CSevenZipArchive::Open(CUniqueFile file, std::uint64_t archiveStart,
+                                                         std::uint64_t regionEnd)
 {
     PrepareCrcTable();
     LARGE_INTEGER fileSize{};
     if (!file || !::GetFileSizeEx(file.Get(), &fileSize) ||
-        static_cast<std::uint64_t>(fileSize.QuadPart) < archiveStart)
+        static_cast<std::uint64_t>(fileSize.QuadPart) < regionEnd || !FitsInRegion(file.Get(), archiveStart, regionEnd))
         return nullptr;
 
     auto impl = std::make_unique<Impl>();
     impl->file = std::move(file);
     impl->start = archiveStart;
-    impl->fileSize = static_cast<std::uint64_t>(fileSize.QuadPart);
+    impl->regionEnd = regionEnd;
     impl->setup.input = impl->NewInput();
     impl->shared.input = impl->NewInput();
     SzArEx_Init(&impl->db);

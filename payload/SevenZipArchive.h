@@ -57,9 +57,18 @@ public:
     // eight times as much. Tests lower it to stream small blocks.
     static void SetKeptBlockLimit(std::uint64_t bytes);
 
-    // Opens the archive that starts at `archiveStart` in `file`; null when the
-    // bytes there are not a readable 7z archive.
-    static std::unique_ptr<CSevenZipArchive> Open(CUniqueFile file, std::uint64_t archiveStart);
+    // Opens the archive that starts at `archiveStart` in `file` and ends at or
+    // before `regionEnd`; null when the bytes there are not a readable 7z
+    // archive or the archive runs past the region.
+    static std::unique_ptr<CSevenZipArchive> Open(CUniqueFile file, std::uint64_t archiveStart,
+                                                  std::uint64_t regionEnd);
+
+    static constexpr std::size_t kStartHeaderSize = 32;
+    // The archive's whole size as its start header gives it: the header
+    // itself, the packed streams and the header database that ends the
+    // archive. False when the bytes are no 7z start header or the size does
+    // not fit in 64 bits.
+    static bool SizeFromStartHeader(const std::uint8_t (&header)[kStartHeaderSize], std::uint64_t& size);
     ~CSevenZipArchive();
 
     CSevenZipArchive(const CSevenZipArchive&) = delete;

@@ -5,8 +5,7 @@
 #include "config/Configuration.h"
 #include "config/Package.h"
 #include "payload/PayloadExtractor.h"
-#include "payload/PayloadImage.h"
-#include "payload/PayloadMarker.h"
+#include "payload/PayloadLocator.h"
 #include "payload/SevenZipArchive.h"
 
 #include <vector>
@@ -22,13 +21,7 @@ bool ReadSetupIdentity(const std::wstring& path, SetupIdentity& identity)
 {
     CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return false;
-    const std::int64_t marker = FindPayloadMarkerInFile(file.Get());
-    if (marker < 0)
-        return false;
-    const std::unique_ptr<CSevenZipArchive> archive =
-        CSevenZipArchive::Open(std::move(file), static_cast<std::uint64_t>(marker) + GetPayloadMarker().size());
+    const std::unique_ptr<CSevenZipArchive> archive = OpenPayloadArchive(std::move(file));
     if (!archive)
         return false;
     const int index = archive->FindBySuffix(kConfigurationEntry);

@@ -127,6 +127,26 @@ def windows(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def sign(source, signed, folder):
+    """Authenticode-signs `source` into `signed` with a throwaway self-signed
+    code-signing certificate made in `folder`; returns the certificate, which
+    `osslsigncode verify -CAfile` takes as the trusted root."""
+    key, cert = pathlib.Path(folder) / "signer-key.pem", pathlib.Path(folder) / "signer-cert.pem"
+    if not cert.exists():
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+                        "-subj", "/CN=Example Vendor", "-addext", "extendedKeyUsage=codeSigning",
+                        "-keyout", str(key), "-out", str(cert)], check=True, capture_output=True)
+    subprocess.run(["osslsigncode", "sign", "-certs", str(cert), "-key", str(key), "-n", "Example",
+                    "-in", str(source), "-out", str(signed)], check=True, capture_output=True)
+    return cert
+
+
+def signature_verifies(path, cert):
+    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", str(cert), str(path)],
+                              capture_output=True, text=True)
+    return "Signature verification: ok" in verified.stdout
+
+
 def pack(program, payload, output, *extra):
     return run_windows(PACKER, "--program", program, "--payload", payload, "--output", output, *extra)
 

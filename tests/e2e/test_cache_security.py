@@ -3,7 +3,8 @@ attack it: elevated maintenance runs start programs from it, so nobody else
 may make it first or point it elsewhere, and its logs hold every property
 value passed. Wine keeps no access lists: a list written when a file or
 folder is created shows in its Unix mode, where "others" get nothing; the
-owner Wine reports for a folder of another Unix user is not this account."""
+owner Wine reports for a folder of another Unix user is not this account, and
+a file with a second name (a hard link) shows two links."""
 import os
 import shutil
 import stat
@@ -59,6 +60,10 @@ def test_only_an_install_makes_the_cache_and_its_logs_are_private(fresh, tmp_pat
         assert len(logs) - len(package_logs) == (1 if run == '/SILENT="1"' else 2), [log.name for log in logs]
         assert [log.name for log in logs if others_may_read(log)] == [], f"after {run}"
         assert (CACHE / "Orbilink.log").stat().st_size > 0, "the Windows Installer wrote no log"
+    # A third run takes over the cache the repair left: removal.
+    code, seconds = finish('/SILENT="1" /X', seconds=120)
+    assert code == 0, f"the removal ended with {code} after {seconds:.1f} s"
+    assert MAIN not in installed_versions()
 
 
 @pytest.mark.skipif(os.geteuid() != 0, reason="giving a folder to another Unix user needs root")
@@ -76,6 +81,32 @@ def test_a_cache_folder_another_account_made_first_is_refused(fresh, taken):
     assert MAIN not in installed_versions(), "installed from a cache somebody else controls"
     assert sorted(path.name for path in folder.iterdir()) == ["Setup.exe"], "wrote into the foreign folder"
     assert planted.read_bytes() == b"MZ planted"
+
+
+@pytest.mark.parametrize("planted", ["hard link to a file elsewhere", "another account's file"])
+def test_a_cache_with_something_planted_in_it_is_not_used_again(fresh, tmp_path, planted):
+    """The cache of an installed product, as its repair finds it after
+    somebody managed to put something into it: a hard link (writing the
+    cached file would write the file elsewhere) or a file of theirs."""
+    if planted == "another account's file" and os.geteuid() != 0:
+        pytest.skip("giving a file to another Unix user needs root")
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    assert code == 0, f"the install ended with {code} after {seconds:.1f} s"
+    elsewhere = tmp_path / "elsewhere.txt"
+    elsewhere.write_text("somebody else's file")
+    target = CACHE / "Packages" / "Orbilink" / "Setup" / "Orbilink.cab"
+    if planted == "hard link to a file elsewhere":
+        os.link(elsewhere, target)
+    else:
+        target.write_bytes(b"MSCF planted")
+        os.chown(target, 1234, 1234)
+    cached = {path: path.stat().st_mtime_ns for path in CACHE.rglob("*")}
+
+    code, seconds = finish('/SILENT="1"', seconds=120)
+    assert code == 1603, f"the repair ended with {code} after {seconds:.1f} s"
+    assert {path: path.stat().st_mtime_ns for path in CACHE.rglob("*")} == cached, "the run wrote into the cache"
+    assert elsewhere.read_text() == "somebody else's file"
+    assert MAIN in installed_versions(), "the installed product is left as it was"
 
 
 def test_a_link_in_place_of_the_cache_folder_never_leads_the_setup_elsewhere(fresh, tmp_path):

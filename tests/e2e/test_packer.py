@@ -6,8 +6,8 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD, INSTALLER, MARKER, PAYLOAD, PROBE, archive_part, pack, run_setup, run_windows, tree, \
-    windows
+from conftest import BUILD, INSTALLER, MARKER, PAYLOAD, PROBE, archive_part, pack, run_setup, run_windows, sign, \
+    signature_verifies, tree, windows
 
 
 @pytest.fixture
@@ -110,17 +110,10 @@ def test_blocks_keep_what_the_wizard_reads_together_and_packages_bounded(payload
 def test_a_signed_setup_still_reads_its_payload(payload, tmp_path):
     setup = tmp_path / "Setup.exe"
     assert pack(PROBE, payload, setup).returncode == 0
-    key, cert = tmp_path / "key.pem", tmp_path / "cert.pem"
-    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
-                    "-subj", "/CN=Example Vendor", "-keyout", str(key), "-out", str(cert)],
-                   check=True, capture_output=True)
     signed = tmp_path / "Setup-signed.exe"
-    subprocess.run(["osslsigncode", "sign", "-certs", str(cert), "-key", str(key), "-n", "Example",
-                    "-in", str(setup), "-out", str(signed)], check=True, capture_output=True)
+    cert = sign(setup, signed, tmp_path)
     assert signed.stat().st_size > setup.stat().st_size, "the signature is appended"
-    verified = subprocess.run(["osslsigncode", "verify", "-CAfile", str(cert), str(signed)],
-                              capture_output=True, text=True)
-    assert "Signature verification: ok" in verified.stdout, verified.stdout
+    assert signature_verifies(signed, cert)
 
     extract_all(signed, tmp_path / "out")
     assert tree(tmp_path / "out") == tree(payload)
@@ -148,7 +141,7 @@ def test_no_program_of_ours_holds_the_marker():
 
 
 @pytest.mark.parametrize("case", ["no payload folder", "empty payload folder", "no program",
-                                  "not a program", "program already packed", "output folder missing",
+                                  "not a program", "program already packed", "signed program", "output folder missing",
                                   "output is a folder", "bad level"])
 def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
     program, folder, output, extra = PROBE, payload, tmp_path / "Setup.exe", []
@@ -158,6 +151,8 @@ def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
         "no program": "program not found",
         "not a program": "not a Windows program",
         "program already packed": "already carries a payload",
+        # Its payload would lie behind the certificate table, where the setup never looks.
+        "signed program": "the program is signed",
         "output folder missing": "cannot create the output file",
         "output is a folder": "is a folder",
         "bad level": "--level takes a number",
@@ -175,6 +170,9 @@ def test_packer_refuses_bad_input_and_leaves_no_output(case, payload, tmp_path):
     elif case == "program already packed":
         program = tmp_path / "Packed.exe"
         assert pack(PROBE, payload, program).returncode == 0
+    elif case == "signed program":
+        program = tmp_path / "Signed.exe"
+        sign(PROBE, program, tmp_path)
     elif case == "output folder missing":
         output = tmp_path / "no" / "such" / "Setup.exe"
     elif case == "output is a folder":

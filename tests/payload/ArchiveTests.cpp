@@ -2,7 +2,7 @@
 // cache, and stopping the extraction thread.
 #include "payload/PayloadExtractor.h"
 
-#include "payload/PayloadImage.h"
+#include "payload/PayloadLocator.h"
 #include "payload/PayloadResult.h"
 #include "payload/SevenZipArchive.h"
 #include "tests/support/TestFiles.h"
@@ -29,12 +29,8 @@ std::vector<ArchiveEntry> SmallTwoBlockPayload()
 
 std::unique_ptr<CSevenZipArchive> OpenArchiveFile(const std::wstring& path)
 {
-    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
-    const std::int64_t marker = FindPayloadMarkerInFile(file.Get());
-    if (marker < 0)
-        return nullptr;
-    return CSevenZipArchive::Open(std::move(file), static_cast<std::uint64_t>(marker) + 16);
+    return OpenPayloadArchive(CUniqueFile(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)));
 }
 
 // Opens a (possibly damaged) setup file, unpacks and reads everything, and

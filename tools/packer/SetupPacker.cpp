@@ -1,5 +1,6 @@
 #include "tools/packer/SetupPacker.h"
 
+#include "payload/CertificateTable.h"
 #include "payload/PayloadMarker.h"
 #include "tools/packer/SevenZipWriter.h"
 
@@ -120,6 +121,20 @@ bool CheckProgram(const fs::path& program, std::string& error)
     {
         error = "the program already carries a payload (or holds the payload marker): " + Show(program) +
                 "; pack the plain program that the build produced";
+        return false;
+    }
+    // The setup reads its payload only from what a signature covers: behind
+    // a signed program's certificate table it would never be found.
+    const CertificateTable table =
+        ReadCertificateTable(image.size(), [&image](std::uint64_t offset, std::uint8_t* buffer, std::size_t size) {
+            std::copy_n(image.begin() + static_cast<std::ptrdiff_t>(offset), size, buffer);
+            return true;
+        });
+    if (table.kind == CertificateTable::Kind::Signed || table.kind == CertificateTable::Kind::Malformed)
+    {
+        error = std::string(table.kind == CertificateTable::Kind::Signed ? "the program is signed: "
+                                                                           : "the program's headers make no sense: ") +
+                Show(program) + "; pack the unsigned program and sign the setup file afterwards";
         return false;
     }
     return true;
