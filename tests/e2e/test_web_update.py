@@ -81,6 +81,13 @@ def update_folders():
     return sorted(path for path in CACHE.glob("*") if path.name.lower().startswith("update-"))
 
 
+def check_times(log):
+    """When the check asked the server and when it gave up, from the log."""
+    asked = next(when for when, text in log if text.startswith("Web update: asking"))
+    ended = next(when for when, text in log if text.startswith("Web update: no update"))
+    return asked, ended
+
+
 def texts(log):
     return [text for _, text in log]
 
@@ -204,8 +211,7 @@ def test_an_absent_or_stalling_server_costs_at_most_the_time_out(clean, server, 
     assert code == 0
     assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
     (log,) = logs()
-    asked = next(when for when, text in log if text.startswith("Web update: asking"))
-    ended = next(when for when, text in log if text.startswith("Web update: no update"))
+    asked, ended = check_times(log)
     reason = "no answer within 5 seconds" if case == "the server stalls" else "cannot be reached"
     assert any(reason in line for line in web_update_lines(log)), web_update_lines(log)
     # The configured time-out is 5 seconds.
@@ -220,8 +226,7 @@ def test_a_server_that_sends_a_byte_inside_each_time_out_is_cut_off_at_the_deadl
     assert code == 0
     assert installed_versions().get(PRODUCTS["Orbilink"]) == "2.1.14"
     (log,) = logs()
-    asked = next(when for when, text in log if text.startswith("Web update: asking"))
-    ended = next(when for when, text in log if text.startswith("Web update: no update"))
+    asked, ended = check_times(log)
     assert any("not done within 60 seconds" in line for line in web_update_lines(log)), web_update_lines(log)
     # Twelve waits of TIMEOUT=5, and not a wait more.
     assert 59 < ended - asked < 66, ended - asked
