@@ -12,6 +12,7 @@
 #include "resources/Fonts.h"
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
+#include "update/DownloadFolder.h"
 
 #include <msi.h>
 
@@ -313,6 +314,9 @@ bool CInstallerApp::SecureCacheFolder()
     if (secured == ProtectedFolder::Result::Ready && m_configuration->UseCacheFolder(GetInstallationCacheFolder()))
     {
         Log(L"Cache folder: " + GetInstallationCacheFolder());
+        // A run that ended in the middle of a web update's download (closed,
+        // cancelled, ended from outside) had no chance to remove it.
+        RemoveLeftDownloadFolders(GetInstallationCacheFolder());
         return true;
     }
     Log(L"Refused: the cache folder \"" + (refused.empty() ? GetInstallationCacheFolder() : refused) +

@@ -148,7 +148,6 @@ std::wstring CWebUpdate::Shared::Check()
     }
     Report(L"asking " + address.Text() + L" (time-out " + std::to_wstring(waitSeconds) + L" seconds, at most " +
            std::to_wstring(UpdateDeadlineSeconds(waitSeconds)) + L" seconds in all)");
-    RemoveLeftDownloadFolders(request.downloadParent);
 
     Sha256Digest digest{};
     const std::wstring file = Download(address, waitSeconds, deadline, digest);

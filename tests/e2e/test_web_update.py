@@ -20,6 +20,7 @@ from test_setup_log import temp_folder
 from trust_kit import VENDOR, make_pki, probe, sign
 from update_server import Server
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CACHE, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
+                           stop,
                            build_newer_main_msi, installed_versions)
 
 # Where the web update kept its downloads, and where it keeps them now: a
@@ -167,6 +168,20 @@ def test_the_wizard_says_it_restarts_and_the_newer_wizard_installs(clean, tmp_pa
     assert not web_update_lines(new), "the newer setup does not look for an update again"
     assert any(text.startswith("Restarting from the downloaded setup") and text.endswith('/DISABLE="WEBUPDATE"')
                for text in texts(old))
+
+
+def test_a_download_an_earlier_run_left_is_removed_by_the_next_run(clean, logs, downloads):
+    """A setup that ends in the middle of a download (closed, cancelled,
+    ended from outside) cannot remove it; the next run does."""
+    code, _ = run_setup(SETUP, '/SILENT="1" /DISABLE="WEBUPDATE"', timeout=300)
+    assert code == 0
+    left = CACHE / "Update-0123456789abcdef"
+    left.mkdir()
+    (left / "Setup.exe").write_bytes(b"MZ half a download")
+    code, _ = run_setup(SETUP, '/SILENT="1" /DISABLE="WEBUPDATE"', timeout=300)
+    assert code == 0
+    assert not left.exists()
+    assert not downloads()
 
 
 @pytest.mark.parametrize("case", ["same version", "tampered", "digest missing", "not a setup", "too large",

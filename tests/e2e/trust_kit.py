@@ -227,6 +227,13 @@ def trust_root(pki, env=None):
                  blob.hex(), "/f")
     if added.returncode != 0:
         raise RuntimeError(f"the test root cannot be trusted: {added.stdout} {added.stderr}")
+    # Wine makes the account's certificate stores (HKCU\Software\Microsoft\
+    # SystemCertificates) the first time a program of the prefix builds a
+    # chain, as a TLS connection does: built once here, so that no later
+    # program seems to have written them.
+    der = pki.folder / "server.der"
+    der.write_bytes(pki.server.der)
+    probe("chain", "Z:" + str(der).replace("/", "\\"), env=env)
 
 
 def untrust_root(pki, env=None):

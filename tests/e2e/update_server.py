@@ -76,6 +76,10 @@ class Server:
                 self.send_header("Content-Length", str(options.get("length", len(body))))
                 self.end_headers()
                 try:
+                    if options.get("pause"):
+                        # The headers at once, the body a little later.
+                        self.wfile.flush()
+                        time.sleep(options["pause"])
                     if options.get("trickle"):
                         # A byte at a time, each inside the client's time-out.
                         for at in range(len(body)):
