@@ -2,6 +2,7 @@
 // the generated configuration.
 #include "config/Configuration.h"
 
+#include "config/TextFileDecoder.h"
 #include "config/VersionNumber.h"
 #include "payload/EntryPath.h"
 #include "payload/FileOps.h"
@@ -172,9 +173,18 @@ bool CConfiguration::WriteCachedConfiguration()
         m_extractor.ExtractFile(kConfigurationFile, kInstallerFolder, true);
     FileOps::SetReadOnly(cached);
     if (internalSettings)
-        m_extractor.AppendTextFile(kConfigurationFile, kInstallerFolder,
-                                   L"\n//These are automatically generated internal settings.\n" +
-                                       WriteInternalSettings());
+    {
+        const std::wstring settings =
+            L"\n//These are automatically generated internal settings.\n" + WriteInternalSettings();
+        // The settings are appended as UTF-16: a file the author wrote in
+        // another encoding is written again as UTF-16 first, so that the
+        // cached file stays in one encoding.
+        const DecodedTextFile source = TextFileDecoder::Decode(bytes.data(), bytes.size());
+        if (result && source.encoding != TextFileEncoding::Utf16LittleEndian)
+            m_extractor.WriteTextFile(kConfigurationFile, kInstallerFolder, source.text + settings);
+        else
+            m_extractor.AppendTextFile(kConfigurationFile, kInstallerFolder, settings);
+    }
     if (m_layoutMerged)
         m_extractor.WriteTextFile(kConfigurationFile, kInstallerFolder,
                                   L"//This is automatically generated configuration file.\n"

@@ -1,16 +1,10 @@
 #include "config/IcfLineReader.h"
 
+#include "config/TextFileDecoder.h"
 
 CIcfLineReader::CIcfLineReader(const std::uint8_t* data, std::size_t size, std::size_t maxLineLength)
-    : m_data(data), m_size(size), m_maxLineLength(maxLineLength)
+    : m_text(TextFileDecoder::Decode(data, size).text), m_maxLineLength(maxLineLength)
 {
-}
-
-wchar_t CIcfLineReader::Next()
-{
-    const wchar_t unit = static_cast<wchar_t>(m_data[m_position] | (m_data[m_position + 1] << 8));
-    m_position += 2;
-    return unit;
 }
 
 bool CIcfLineReader::ReadLine(std::wstring& line)
@@ -23,13 +17,13 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
         m_lineStart = m_position;
         while (!AtEnd() && line.size() < m_maxLineLength)
         {
-            const wchar_t unit = Next();
+            const wchar_t unit = m_text[m_position++];
             if (unit == L'\n')
                 break;
             if (unit == L'\r')
             {
                 if (!AtEnd())
-                    m_position += 2;
+                    ++m_position;
                 break;
             }
             line += unit;

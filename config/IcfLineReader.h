@@ -1,7 +1,8 @@
-// Reads the setup's UTF-16 text files held in memory line by line (the ICF
-// files, the image table, the language files): little-endian code units, LF
-// or CR line ends (the code unit after a CR is skipped as the LF of a CR LF
-// pair), empty lines skipped, a limited number of characters a line.
+// Reads the setup's text files held in memory line by line (the ICF files,
+// the image table, the language files), in any encoding TextFileDecoder
+// knows: LF or CR line ends (the character after a CR is skipped as the LF
+// of a CR LF pair), empty lines skipped, a limited number of characters a
+// line.
 #pragma once
 
 #include <cstddef>
@@ -11,7 +12,8 @@
 class CIcfLineReader
 {
 public:
-    // The first two bytes (the byte-order mark) are skipped unread. ICF files
+    // The bytes are decoded at once (a byte-order mark is not part of the
+    // text); a file that cannot be decoded reads as an empty one. ICF files
     // hold at most 259 characters a line.
     CIcfLineReader(const std::uint8_t* data, std::size_t size, std::size_t maxLineLength = 259);
 
@@ -22,12 +24,10 @@ public:
     void UnreadLine();
 
 private:
-    bool AtEnd() const { return m_position + 1 >= m_size; }
-    wchar_t Next();
+    bool AtEnd() const { return m_position >= m_text.size(); }
 
-    const std::uint8_t* m_data;
-    std::size_t m_size;
+    std::wstring m_text;
     std::size_t m_maxLineLength;
-    std::size_t m_position = 2; // in bytes
-    std::size_t m_lineStart = 2;
+    std::size_t m_position = 0; // in characters
+    std::size_t m_lineStart = 0;
 };

@@ -1,6 +1,7 @@
 #include "launcher/LauncherPlatform.h"
 
 #include "launcher/IniFile.h"
+#include "launcher/IniText.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -23,7 +24,7 @@ std::string TrimIni(const std::string& text)
 
 CIniFile::CIniFile(const std::string& fileName)
 {
-    FILE* file = std::fopen(fileName.c_str(), "r");
+    FILE* file = std::fopen(fileName.c_str(), "rb");
     if (!file)
         throw std::runtime_error("Unable to open ini file.");
     m_loaded = true;
@@ -36,14 +37,14 @@ CIniFile::CIniFile(const std::string& fileName)
     std::fclose(file);
     if (failed)
         throw std::runtime_error("Reading ini file failed.");
-    Parse(text);
+    Parse(IniTextAsUtf8(text));
 }
 
 CIniFile CIniFile::FromText(const std::string& text)
 {
     CIniFile ini;
     ini.m_loaded = true;
-    ini.Parse(text);
+    ini.Parse(IniTextAsUtf8(text));
     return ini;
 }
 

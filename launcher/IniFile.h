@@ -1,6 +1,7 @@
 // A general INI-style reader for autorun.inf: sections of key/value pairs,
-// read completely when constructed, looked up case-insensitively. Strings
-// are bytes; values are converted from UTF-8 by the caller.
+// read completely when constructed, looked up case-insensitively. The file
+// may be 8-bit or UTF-16 text (IniTextAsUtf8); strings are UTF-8 bytes,
+// values are converted from UTF-8 by the caller.
 #pragma once
 
 #include <string>
@@ -19,7 +20,7 @@ public:
     // Reads the whole file; throws std::runtime_error when it cannot be
     // opened ("Unable to open ini file.") or read ("Reading ini file failed.").
     explicit CIniFile(const std::string& fileName);
-    // Parses text already in memory (the same grammar).
+    // Parses a file's bytes already in memory (the same encodings and grammar).
     static CIniFile FromText(const std::string& text);
 
     bool IsLoaded() const { return m_loaded; }

@@ -24,7 +24,7 @@ public:
     static constexpr std::size_t kLanguageLineLength = 2047;
     static constexpr std::size_t kSkinLineLength = 259;
 
-    // Adds the entries of a UTF-16 file's bytes (byte-order mark included);
+    // Adds the entries of a text file's bytes (any encoding CIcfLineReader reads);
     // returns how many entries the table holds afterwards.
     std::size_t Parse(const std::uint8_t* data, std::size_t size, std::size_t maxLineLength);
 

@@ -136,6 +136,32 @@ TEST_F(WorkingLayoutTest, AnUnpackedSetupRemembersWhereItsFilesAre)
               std::wstring::npos);
 }
 
+TEST_F(WorkingLayoutTest, AnUnpackedUtf8ConfigurationIsCachedAsUtf16WithItsSettings)
+{
+    // The settings are appended in UTF-16: the author's UTF-8 text is
+    // written again as UTF-16 first, not left mixed with them.
+    const std::vector<std::uint8_t> utf8 = EncodedText(kPayloadConfiguration, TextFileEncoding::Utf8, true);
+    WriteBytes(place / L"media\\Setup.exe", "MZ no payload");
+    WriteBytes(place / L"media\\Installer\\Configuration.icf", std::string(utf8.begin(), utf8.end()));
+    ASSERT_EQ(extractor.OpenPayloadFrom(place / L"media\\Setup.exe", nullptr), PayloadResult::NoPayload);
+    extractor.SetWorkingFolder(Base());
+    std::wstring folder = Base();
+    ASSERT_TRUE(config.PrepareWorkingLayout(folder));
+    ASSERT_TRUE(config.UseCacheFolder(folder));
+    ASSERT_TRUE(config.WriteCachedConfiguration());
+
+    const std::string bytes = ReadBytes(Cache() + L"Installer\\Configuration.icf");
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::wstring wide(reinterpret_cast<const wchar_t*>(bytes.data() + 2), (bytes.size() - 2) / 2);
+    EXPECT_EQ(wide.find(kPayloadConfiguration), 0u) << "the author's text comes first";
+    EXPECT_NE(wide.find(L"\n//These are automatically generated internal settings.\n[_INTERNAL]\n_INSTALLSOURCE="),
+              std::wstring::npos);
+    std::wstring installSource;
+    ReadModel(Cache() + L"Installer\\Configuration.icf", &installSource);
+    EXPECT_EQ(installSource, place / L"media\\");
+}
+
 TEST_F(WorkingLayoutTest, NoConfigurationOrNoMainPackageFails)
 {
     WriteBytes(place / L"media\\Setup.exe", "MZ no payload");

@@ -34,9 +34,9 @@ struct MergeCase
     CTempFolder place;
     ReadConfig base{kBase};
 
-    bool Merge(const std::wstring& text)
+    bool Merge(const std::wstring& text) { return Merge(IcfBytes(text)); }
+    bool Merge(const std::vector<std::uint8_t>& bytes)
     {
-        const std::vector<std::uint8_t> bytes = IcfBytes(text);
         WriteBytes(place / L"merge.icf", AsString(bytes));
         return base.config.MergeConfiguration(place / L"merge.icf");
     }
@@ -61,6 +61,19 @@ TEST(ConfigurationMerge, AHigherVersionReplacesThePackageAndBringsItsRecords)
     EXPECT_EQ(added.requiredRules, std::vector<CProductRule*>{merge.base.config.RequiredRules()[0].get()});
     ASSERT_EQ(merge.base.config.GetAutostartCount(), 1u) << "only the autostart of the merged product moves";
     EXPECT_EQ(merge.base.config.GetManufacturer(), L"Example Corp") << "GENERAL of a merge file is ignored";
+}
+
+TEST(ConfigurationMerge, AMergeFileInAnyEncodingMergesTheSame)
+{
+    for (const TextFileForm& form : kTextFileForms)
+    {
+        MergeCase merge;
+        const std::wstring text = MergeFile(L"1.6", L"{20000000-0000-0000-0000-000000000002}");
+        ASSERT_TRUE(merge.Merge(EncodedText(text, form.encoding, form.byteOrderMark))) << form.name;
+        EXPECT_EQ(merge.Directories(), (std::vector<std::wstring>{L"Main", L"Tools2"})) << form.name;
+        EXPECT_EQ(merge.base.config.RequiredRules().size(), 1u) << form.name;
+        EXPECT_EQ(merge.base.config.GetAutostartCount(), 1u) << form.name;
+    }
 }
 
 TEST(ConfigurationMerge, ALowerOrEqualVersionLeavesThePackage)

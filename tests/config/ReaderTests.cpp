@@ -179,6 +179,46 @@ TEST(ConfigurationReader, DamagedInputNeverFails)
     }
 }
 
+TEST(ConfigurationReader, EveryEncodingGivesTheSameModel)
+{
+    // Text beyond ASCII in values, a four-byte UTF-8 sequence among them.
+    const std::wstring text = std::wstring(kSample) + L"[PKG9]\nPACKAGENAME=\u00DCn\u00EFcode \u20AC \xD83D\xDE00.msi\n"
+                                                     L"PRODUCTGUID={90000000-0000-0000-0000-000000000009}\n";
+    ReadConfig reference(text, true);
+    const std::wstring expected = reference.config.WriteConfiguration();
+    ASSERT_NE(expected.find(L"PACKAGENAME=\u00DCn\u00EFcode \u20AC \xD83D\xDE00.msi"), std::wstring::npos);
+    for (const TextFileForm& form : kTextFileForms)
+    {
+        std::wstring crlf;
+        for (wchar_t c : text)
+            crlf += c == L'\n' ? std::wstring(L"\r\n") : std::wstring(1, c);
+        CPayloadExtractor extractor;
+        CConfiguration config(extractor);
+        EXPECT_EQ(config.ReadConfiguration(EncodedText(crlf, form.encoding, form.byteOrderMark)), reference.usable)
+            << form.name;
+        EXPECT_EQ(config.WriteConfiguration(), expected) << form.name;
+    }
+}
+
+TEST(ConfigurationReader, AFileMarkedAsUtf8ThatIsNotReadsAsEmpty)
+{
+    CPayloadExtractor emptyExtractor;
+    CConfiguration empty(emptyExtractor);
+    empty.ReadConfiguration(std::vector<std::uint8_t>());
+    std::vector<std::uint8_t> bytes = EncodedText(kSample, TextFileEncoding::Utf8, true);
+    const std::vector<std::vector<std::uint8_t>> damages = {{0xC3}, {0xE2, 0x82}, {0xED, 0xA0, 0x80}, {0xFF}};
+    for (const auto& damage : damages)
+    {
+        std::vector<std::uint8_t> damaged = bytes;
+        damaged.insert(damaged.begin() + 40, damage.begin(), damage.end());
+        CPayloadExtractor extractor;
+        CConfiguration config(extractor);
+        config.ReadConfiguration(damaged);
+        EXPECT_EQ(config.GetPackageCount(), 0u) << "no main package: the setup refuses it";
+        EXPECT_EQ(config.WriteConfiguration(), empty.WriteConfiguration());
+    }
+}
+
 TEST(ConfigurationReader, MainPackageRules)
 {
     // No MAINPACKAGE: the first package in file order becomes Main.

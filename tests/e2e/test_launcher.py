@@ -39,9 +39,11 @@ def medium(tmp_path):
     stop("Orbilink.exe")
 
 
-def settings(medium, product_version="2.1.14", driver_version="1.4.0"):
-    (medium / "autorun.inf").write_text(
-        "; Varda Orbilink medium\n[installer]\n"
+def settings(medium, product_version="2.1.14", driver_version="1.4.0", encoding=None):
+    """Writes autorun.inf: plain 8-bit text, or with `encoding` ("utf-8-sig",
+    "utf-16") the header first, so that a byte-order mark before it counts."""
+    text = ("; Varda Orbilink medium\n[installer]\n" if encoding is None else
+            "[installer]\n; Varda Orbilink – Datenträger\n") + (
         f"componentGUID={COMPONENT}\n"
         "installerEXE=Setup\\Setup.exe\n"
         f"productVersion={product_version}\n"
@@ -53,6 +55,7 @@ def settings(medium, product_version="2.1.14", driver_version="1.4.0"):
         "updateCommand=/X\n"
         f"tesselUpgradeCode={PRODUCT_UPGRADE}\n"
         "tesselVersion=2.1.14\n")
+    (medium / "autorun.inf").write_bytes(text.encode(encoding or "ascii"))
 
 
 def launch(medium):
@@ -79,6 +82,19 @@ def test_without_the_product_the_setup_starts(medium):
     assert wait_for(log, "Setup.exe "), "the setup program was not started"
     assert "/X" not in log.read_text()
     assert not messages.exists()
+
+
+@pytest.mark.parametrize("encoding", ["utf-8", "utf-8-sig", "utf-16", "utf-16-be"])
+def test_settings_in_any_encoding_start_the_setup(medium, encoding):
+    """UTF-8 with or without its byte-order mark, UTF-16 with its mark:
+    the header on the first line is found and the setup starts."""
+    remove_products()
+    settings(medium, encoding=encoding)
+    if encoding == "utf-16-be":
+        (medium / "autorun.inf").write_bytes(b"\xfe\xff" + (medium / "autorun.inf").read_bytes())
+    log, messages = launch(medium)
+    assert wait_for(log, "Setup.exe "), "the setup program was not started"
+    assert not messages.exists(), messages.read_text(errors="replace")
 
 
 def test_a_missing_settings_file_is_reported(medium):

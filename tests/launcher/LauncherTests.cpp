@@ -1,11 +1,13 @@
 #include "launcher/LauncherPlatform.h"
 
 #include "launcher/IniFile.h"
+#include "launcher/IniText.h"
 #include "launcher/LaunchDecision.h"
 #include "launcher/Versions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 
@@ -51,15 +53,66 @@ TEST(LauncherSettings, Grammar)
         EXPECT_EQ(ini.GetValue(c.section, c.key), c.value) << c.section << "/" << c.key;
     EXPECT_TRUE(ini.IsLoaded());
 
-    // A byte-order mark hides a header on the first line.
+    // The UTF-8 byte-order mark is no part of the first line.
     const CIniFile bom = CIniFile::FromText("\xEF\xBB\xBF[installer]\nkey=value\n");
-    EXPECT_EQ(bom.GetValue("installer", "key"), "");
+    EXPECT_EQ(bom.GetValue("installer", "key"), "value");
     const CIniFile commentFirst = CIniFile::FromText("\xEF\xBB\xBF; comment\n[installer]\nkey=value\n");
     EXPECT_EQ(commentFirst.GetValue("installer", "key"), "value");
 
     EXPECT_THROW(CIniFile("Z:\\no\\such\\autorun.inf"), std::runtime_error);
     EXPECT_EQ(Utf8ToWide("Gr\xC3\xBC\xC3\x9F" "e"), L"Grüße");
     EXPECT_EQ(WideToUtf8(L"Grüße"), "Gr\xC3\xBC\xC3\x9F" "e");
+}
+
+TEST(LauncherSettings, Encodings)
+{
+    using Bytes = std::string;
+    struct Case
+    {
+        const char* name;
+        Bytes bytes;
+        Bytes utf8;
+    };
+    const Case cases[] = {
+        {"empty", Bytes(), Bytes()},
+        {"ASCII", Bytes("[a]\r\nk=v"), Bytes("[a]\r\nk=v")},
+        {"UTF-8 without mark", Bytes("k=Gr\xC3\xBC\xC3\x9F" "e"), Bytes("k=Gr\xC3\xBC\xC3\x9F" "e")},
+        {"UTF-8 with mark", Bytes("\xEF\xBB\xBF[a]"), Bytes("[a]")},
+        {"8-bit text that is not UTF-8 stays as it is", Bytes("k=\xE4\xFF"), Bytes("k=\xE4\xFF")},
+        {"8-bit text ends at Ctrl-Z", Bytes("k=v\r\n\x1A" "junk"), Bytes("k=v\r\n")},
+        {"a NUL inside 8-bit text stays", Bytes("[a]\nk=\0v", 8), Bytes("[a]\nk=\0v", 8)},
+        {"UTF-16 LE with mark", Bytes("\xFF\xFE[\0a\0]\0\r\0\n\0\xFC\0", 14), Bytes("[a]\r\n\xC3\xBC")},
+        {"UTF-16 LE without mark", Bytes("[\0a\0]\0", 6), Bytes("[a]")},
+        {"UTF-16 BE with mark", Bytes("\xFE\xFF\0[\0a\x20\xAC", 8), Bytes("[a\xE2\x82\xAC")},
+        {"UTF-16 surrogate pair", Bytes("\xFF\xFE\x3D\xD8\x00\xDE", 6), Bytes("\xF0\x9F\x98\x80")},
+        {"UTF-16 unpaired surrogate", Bytes("\xFF\xFE\x3D\xD8k\0", 6), Bytes("\xEF\xBF\xBDk")},
+        {"UTF-16 odd byte count", Bytes("\xFF\xFEk\0=", 5), Bytes("k")},
+        {"UTF-16 Ctrl-Z is a character", Bytes("\xFF\xFE\x1A\x01k\0", 6), Bytes("\xC4\x9Ak")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IniTextAsUtf8(c.bytes), c.utf8) << c.name;
+
+    // The same settings from a file in each encoding.
+    const Bytes utf8 = "; autorun\r\n[installer]\r\nproduct=Varda \xC3\x84\xE2\x82\xAC\r\n";
+    Bytes le("\xFF\xFE");
+    for (wchar_t c : std::wstring(L"; autorun\r\n[installer]\r\nproduct=Varda \u00C4\u20AC\r\n"))
+    {
+        le += static_cast<char>(c & 0xFF);
+        le += static_cast<char>(c >> 8);
+    }
+    const wchar_t* folder = _wgetenv(L"TEMP");
+    ASSERT_NE(folder, nullptr);
+    const std::wstring path = std::wstring(folder) + L"\\launcher-encodings.inf";
+    for (const Bytes& bytes : {utf8, Bytes("\xEF\xBB\xBF") + utf8, le})
+    {
+        FILE* file = _wfopen(path.c_str(), L"wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+        const CIniFile ini(WideToUtf8(path));
+        EXPECT_EQ(Utf8ToWide(ini.GetValue("installer", "product")), L"Varda \u00C4\u20AC");
+    }
+    _wremove(path.c_str());
 }
 
 TEST(LauncherVersions, ParseAndCompare)

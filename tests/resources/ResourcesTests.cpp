@@ -104,13 +104,67 @@ TEST(EntryLines, Rules)
             EXPECT_EQ(text, c.text);
         }
     }
-    // A file without a byte-order mark loses its first character.
+    // A UTF-16 file without a byte-order mark is read from its first character.
     CTextTable table;
     const std::string noMark = Utf16File(L"12\tfirst\r\n13\tsecond\r\n", false);
     table.Parse(reinterpret_cast<const std::uint8_t*>(noMark.data()), noMark.size(), CTextTable::kLanguageLineLength);
-    EXPECT_EQ(table.Find(12), nullptr);
-    ASSERT_NE(table.Find(2), nullptr);
-    EXPECT_EQ(*table.Find(2), L"first");
+    EXPECT_EQ(table.Find(2), nullptr);
+    ASSERT_NE(table.Find(12), nullptr);
+    EXPECT_EQ(*table.Find(12), L"first");
+}
+
+TEST(TextFiles, TheSkinTableAndTheLanguageFilesReadTheSameInEveryEncoding)
+{
+    const std::wstring skin = L"// the image table\r\n701\tapplication_icon.png\r\n710\t\"b\u00FCtton.png\"\r\n";
+    const std::wstring language = L"// texts\r\n40000\tVarda Orbilink \u00C4\u20AC\xD83D\xDE00\r\n"
+                                  L"20269 \"Operation cancelled.\"\r\n20146\tEnglish (UK)\r\n";
+    const std::wstring package = L"1\tOutils \u00E9\r\n";
+    for (const TextFileForm& form : kTextFileForms)
+    {
+        CTempFolder place;
+        const auto write = [&](const std::wstring& relative, const std::wstring& text) {
+            const std::vector<std::uint8_t> bytes = EncodedText(text, form.encoding, form.byteOrderMark);
+            WriteBytes(place / relative, std::string(bytes.begin(), bytes.end()));
+        };
+        write(L"Installer\\Graphic\\Skin.icf", skin);
+        write(L"Installer\\Language\\Installer_eng.txt", language);
+        write(L"Packages\\Tools\\Language\\Tools_1036.txt", package);
+        WriteBytes(place / L"Setup.exe", "MZ");
+        CPayloadExtractor extractor;
+        extractor.OpenPayloadFrom(place / L"Setup.exe", nullptr);
+        CResources resources(&extractor);
+
+        ASSERT_EQ(resources.LoadSkin(), ResourceResult::Success) << form.name;
+        EXPECT_EQ(resources.ImageCount(), 2u) << form.name;
+        EXPECT_EQ(resources.ImageFileName(701), L"application_icon.png") << form.name;
+        EXPECT_EQ(resources.ImageFileName(710), L"b\u00FCtton.png") << form.name;
+
+        ASSERT_EQ(resources.LoadLanguage(L"Installer_eng.txt"), ResourceResult::Success) << form.name;
+        std::wstring text;
+        resources.GetText(40000, text);
+        EXPECT_EQ(text, L"Varda Orbilink \u00C4\u20AC\xD83D\xDE00") << form.name;
+        resources.GetText(20269, text);
+        EXPECT_EQ(text, L"Operation cancelled.") << form.name;
+        resources.GetLanguageName(2057, text);
+        EXPECT_EQ(text, L"English (UK)") << form.name;
+
+        ReadConfig read(L"[PKG1]\nPACKAGENAME=tools.msi\nPACKAGEDIRECTORY=Tools\nLANGFILEPREFIX=Tools_\n");
+        ASSERT_EQ(resources.LoadPackageTextFile(read.Package(0), 1036, L"Tools", L"Tools_"), ResourceResult::Success)
+            << form.name;
+        resources.GetPackageText(read.Package(0), 1, text);
+        EXPECT_EQ(text, L"Outils \u00E9") << form.name;
+    }
+}
+
+TEST(TextFiles, ALanguageFileMarkedAsUtf8ThatIsNotHasNoEntries)
+{
+    CTempFolder place;
+    WriteBytes(place / L"Installer\\Language\\Installer_eng.txt", "\xEF\xBB\xBF" "40000\tVarda \xC3(\r\n");
+    WriteBytes(place / L"Setup.exe", "MZ");
+    CPayloadExtractor extractor;
+    extractor.OpenPayloadFrom(place / L"Setup.exe", nullptr);
+    CResources resources(&extractor);
+    EXPECT_EQ(resources.LoadLanguage(L"Installer_eng.txt"), ResourceResult::NoEntries);
 }
 
 TEST_F(ResourcesTest, ImageTableAndLazyDecoding)

@@ -732,6 +732,8 @@ class Harness:
         installed = product_writes and self.installed("Orbilink")
         if outcome.kind == "exit 0" and case.expects_install and not installed:
             outcome.finding("success without install", "exit 0, but the main product is not registered")
+        if getattr(case, "must_install", False) and not installed:
+            outcome.finding("readable file refused", f"{outcome.kind}: a file in an encoding the setup reads")
         if installed and outcome.kind in ("exit 0", "exit 3010"):
             outcome.kind = "installed fine"
         self.reset(products_touched=bool(product_writes) or bool(left))

@@ -91,6 +91,7 @@ class Case:
         self.writes_in_folder = False  # the command line names a folder (UNPACK, TARGET)
         self.asked_for = ()  # other folders of the run folder the command line asks for
         self.expects_install = False
+        self.must_install = False  # a silent run of an input the setup reads as it is
         self.downloads = False  # a web update server answers: its download folder may be made
 
     def reproduce(self):
@@ -180,6 +181,8 @@ class Mutation:
             if not silent:
                 line = line.replace(SILENT, "").strip()
             case.expects_install = silent
+            # Only the text re-encoded, nothing else changed: it installs.
+            case.must_install = silent and what.endswith("(readable)")
         elif kind == "cmdline":
             setup = self.sample_bytes
             line, case.what, extra = self.command_line(case)

@@ -340,8 +340,14 @@ def encode_utf16(text, newline="\r\n"):
     return b"\xff\xfe" + text.replace("\r\n", "\n").replace("\n", newline).encode("utf-16-le", "surrogatepass")
 
 
+# Encodings the setup reads as well as UTF-16 LE with its mark: a file in one
+# of them must give the same run (a silent one installs).
+READABLE_ENCODINGS = ("no-bom", "utf-8", "utf-8-bom", "utf-16-be")
+
+
 def wrong_encoding(rng, text):
-    """The same text in an encoding the reader does not expect."""
+    """The same text in another encoding or with other line ends: one the
+    setup also reads (READABLE_ENCODINGS), or one that damages the text."""
     how = rng.choice(["no-bom", "utf-8", "utf-8-bom", "utf-16-be", "odd-byte", "lf", "cr", "nul", "latin-1"])
     body = text.replace("\r\n", "\n")
     if how == "no-bom":
@@ -362,7 +368,7 @@ def wrong_encoding(rng, text):
         data = encode_utf16(body.replace("=", "=\x00", 3))
     else:
         data = body.encode("latin-1", "replace")
-    return data, f"encoded as {how}"
+    return data, f"encoded as {how}" + (" (readable)" if how in READABLE_ENCODINGS else "")
 
 
 def damage_utf16_file(rng, data):
@@ -390,7 +396,8 @@ def damage_8bit_file(rng, data):
         how = rng.choice(["utf-16", "crlf", "cr", "nul", "no-newline"])
         text = data.decode("utf-8", "replace")
         if how == "utf-16":
-            return text.encode("utf-16"), "encoded as UTF-16"
+            # The launcher reads UTF-16 with its mark as well: the same settings.
+            return text.encode("utf-16"), "encoded as UTF-16 (readable)"
         if how == "crlf":
             return text.replace("\n", "\r\n").encode(), "CR LF line ends"
         if how == "cr":

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Assembles the sample product's payload folder and packs it into Setup.exe.
 
-The sources under samples/product are UTF-8 text; the setup reads UTF-16, so
-.txt and .icf files are stored as UTF-16 little-endian with a byte-order mark
+The sources under samples/product are UTF-8 text; the setup reads UTF-8 and UTF-16
+alike, and the sample stores .txt and .icf files as UTF-16 little-endian with a byte-order mark
 and CR LF line ends. The skin is drawn by tools/skin/make_skin.py; packages,
 programs and the font come from the build.
 
