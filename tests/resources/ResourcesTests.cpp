@@ -293,9 +293,11 @@ TEST(TextFallback, TheBuiltInTextsAreTheSampleEnglishFile)
 }
 
 // A payload whose German file lacks the title, the accept sentence and the
-// link's tooltip, and whose own English file lacks the tooltip too.
-TEST_F(ResourcesTest, AGermanFileWithGapsFallsBackToTheEnglishFileThenTheBuiltInTexts)
+// link's tooltip, and whose own English file lacks the tooltip too. (A
+// process opens one payload at a time: this test has its own.)
+TEST(TextFallback, AGermanFileWithGapsFallsBackToTheEnglishFileThenTheBuiltInTexts)
 {
+    CTempFolder place;
     WriteSetupFile(place / L"Gaps.exe",
                    {
                        {"Installer/Language/Installer_ger.txt", Utf16File(L"40000\tVarda Orbilink\r\n40012\tWillkommen\r\n")},
