@@ -10,6 +10,7 @@
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"
+#include "resources/TextFallback.h"
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
 #include "update/DownloadFolder.h"
@@ -256,6 +257,10 @@ bool CInstallerApp::PrepareRun()
         m_languages->ForgetPackageLanguages();
     }
     Log(L"Language: " + std::to_wstring(m_languages->Selected()) + L", " + m_languages->Reason());
+    // Once a run, for the file the run speaks: which texts come from English.
+    const std::wstring missingTexts = MissingTextsLogLine(m_languages->Selected(), m_resources->MissingTexts());
+    if (!missingTexts.empty())
+        Log(missingTexts);
     Log(std::wstring(L"Silent mode: ") +
         (m_silent ? L"fully silent" : m_configuration->GetSilentMode().empty() ? L"off" : m_configuration->GetSilentMode().c_str()));
     std::wstring title;

@@ -4,7 +4,9 @@
 #include "payload/EntryPath.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
+#include "resources/BuiltInTexts.h"
 #include "resources/Fonts.h"
+#include "resources/TextFallback.h"
 
 #include <cwchar>
 
@@ -12,6 +14,7 @@ namespace
 {
 const wchar_t kGraphicFolder[] = L"Installer\\Graphic\\";
 const wchar_t kLanguageFolder[] = L"Installer\\Language\\";
+const wchar_t kEnglishLanguageFile[] = L"Installer_eng.txt";
 
 struct LanguageName
 {
@@ -159,6 +162,7 @@ int CResources::LoadLanguage(const std::wstring& fileName)
         if (fileName == m_languageFile)
             return ResourceResult::Success;
         m_texts.Clear();
+        m_englishTexts.Clear();
     }
     std::vector<std::uint8_t> bytes;
     if (!ReadPayloadFile(fileName, kLanguageFolder, bytes))
@@ -169,6 +173,12 @@ int CResources::LoadLanguage(const std::wstring& fileName)
         return ResourceResult::NoEntries;
     }
     m_languageFile = fileName;
+    // The payload's English file stands in for what the chosen file lacks;
+    // without it the built-in texts do.
+    std::vector<std::uint8_t> english;
+    if (::lstrcmpiW(fileName.c_str(), kEnglishLanguageFile) != 0 &&
+        ReadPayloadFile(kEnglishLanguageFile, kLanguageFolder, english))
+        m_englishTexts.Parse(english.data(), english.size(), CTextTable::kLanguageLineLength);
     return ResourceResult::Success;
 }
 
@@ -176,11 +186,19 @@ int CResources::GetText(long id, std::wstring& text) const
 {
     if (m_texts.IsEmpty())
         return ResourceResult::NoTable;
-    const std::wstring* found = m_texts.Find(id);
-    if (!found)
+    const ResolvedText found =
+        ResolveText(id, m_texts, m_englishTexts.IsEmpty() ? nullptr : &m_englishTexts, BuiltInTexts());
+    if (!found.text)
         return ResourceResult::IdNotFound;
-    text = *found;
+    text = *found.text;
     return ResourceResult::Success;
+}
+
+std::vector<long> CResources::MissingTexts() const
+{
+    if (m_texts.IsEmpty())
+        return {};
+    return MissingTextIds(m_texts, BuiltInTexts());
 }
 
 int CResources::LoadPackageTextFile(const CPackage* package, LANGID language, const std::wstring& packageDirectory,

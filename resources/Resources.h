@@ -51,8 +51,15 @@ public:
     std::wstring ImageFileName(long id) const;
 
     // --- Texts -------------------------------------------------------------------------
+    // Loads the chosen language's file and, beside it, the payload's English
+    // file (Installer_eng.txt) for the texts the chosen file lacks.
     int LoadLanguage(const std::wstring& fileName);
+    // The chosen language's text, else the payload's English text, else the
+    // built-in English text; IdNotFound when none has the number, NoTable
+    // when no language file is loaded.
     int GetText(long id, std::wstring& text) const;
+    // The built-in text numbers the loaded language file lacks.
+    std::vector<long> MissingTexts() const;
     int LoadPackageTextFile(const CPackage* package, LANGID language, const std::wstring& packageDirectory,
                             const std::wstring& prefix);
     int GetPackageText(const CPackage* package, long id, std::wstring& text) const;
@@ -86,6 +93,7 @@ private:
     std::map<long, ImageEntry> m_images;
     std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
     CTextTable m_texts;
+    CTextTable m_englishTexts; // empty when the chosen file is the English one
     std::wstring m_languageFile;
     std::map<const CPackage*, PackageTexts> m_packageTexts;
     HANDLE m_memoryFont = nullptr;

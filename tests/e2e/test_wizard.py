@@ -5,8 +5,10 @@ import time
 
 import pytest
 
+from conftest import PAYLOAD, sample_icf, variant
+from test_setup_log import temp_folder
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE, NEXT, PAGE,
-                           PRODUCTS, REPAIR, UNINSTALL, Wizard, cancel_to_interruption, installed,
+                           PRODUCTS, REPAIR, SETUP, TITLE_BAND, UNINSTALL, Wizard, cancel_to_interruption, installed,
                            msiexec, ok_icon, product_key_exists, product_running, remove_everything, stop,
                            visible_windows, wait_for_page)
 
@@ -165,3 +167,58 @@ def test_silent_install_repair_and_uninstall(clean):
     for name in ("Orbilink", "Driver"):
         assert not installed(name), name
     assert not product_key_exists()
+
+
+# The licence page's title band and accept line (client coordinates).
+ACCEPT_LINE = (60, 222, 560, 250)
+
+
+def ink(image, box):
+    """How many pixels of `box` differ clearly from the box's commonest
+    colour: the drawn text on a plain band, none where nothing is drawn."""
+    region = image.crop(box)
+    background = max(region.getcolors(1 << 16))[1]
+    return sum(1 for pixel in region.getdata() if sum(abs(a - b) for a, b in zip(pixel, background)) > 96)
+
+
+def test_a_german_file_without_some_texts_shows_them_in_english(clean, tmp_path):
+    """The German file lacks the licence page's title, its accept sentence
+    (with the link) and the link's tooltip: the page shows the English texts
+    in their place, never a blank band or a missing link, and the setup's log
+    names the numbers once."""
+    complete = (PAYLOAD / "Installer" / "Language" / "Installer_ger.txt").read_bytes()
+    lines = complete[2:].decode("utf-16-le").split("\r\n")
+    removed = ("40010", "40018", "40024")
+    gaps = [line for line in lines if not line.startswith(removed)]
+    assert len(lines) - len(gaps) == len(removed)
+    setup = variant(tmp_path, sample_icf(),
+                    {"Installer/Language/Installer_ger.txt": b"\xff\xfe" + "\r\n".join(gaps).encode("utf-16-le")})
+    logs = temp_folder()
+    before = set(logs.glob("Orbilink_*.log"))
+
+    pictures = {}
+    for name, program in (("complete", SETUP), ("gaps", setup)):
+        wizard = Wizard('/LANG="1031"', program=program)
+        try:
+            page = wizard.page()
+            pictures[name] = wizard.shot(f"german-{name}-1-licence", page)
+            wizard.click(page, *CLOSE)
+            assert wizard.exit_code() == 1602
+        finally:
+            wizard.close()
+
+    for box in (TITLE_BAND, ACCEPT_LINE):
+        full, fallback = ink(pictures["complete"], box), ink(pictures["gaps"], box)
+        assert full > 50, (box, full)
+        # The English text is drawn where the German one was: about as much
+        # ink, but not the same picture.
+        assert fallback > full // 3, (box, full, fallback)
+        assert pictures["gaps"].crop(box).tobytes() != pictures["complete"].crop(box).tobytes(), box
+
+    written = sorted(set(logs.glob("Orbilink_*.log")) - before, key=lambda path: path.stat().st_mtime)
+    assert len(written) == 2, written
+    complete_log, gaps_log = (path.read_text(encoding="utf-8") for path in written)
+    assert "missing; English used" not in complete_log
+    missing = [line for line in gaps_log.splitlines() if "missing; English used" in line]
+    assert len(missing) == 1, missing
+    assert missing[0].endswith("Language 1031: texts 40010, 40018, 40024 missing; English used"), missing

@@ -4,12 +4,16 @@
 #include "config/Configuration.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
+#include "resources/BuiltInTexts.h"
 #include "resources/Fonts.h"
+#include "resources/TextFallback.h"
 #include "tests/config/ConfigFixtures.h"
 #include "tests/resources/PngFixtures.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace TestFiles;
 
@@ -237,9 +241,8 @@ TEST_F(ResourcesTest, LanguageTexts)
     EXPECT_EQ(name, L"English (UK)");
     resources.GetLanguageName(1081, name);
     EXPECT_EQ(name, L"1081");
-    name = L"kept";
     resources.GetLanguageName(1031, name);
-    EXPECT_EQ(name, L"kept") << "the file lacks the name's text";
+    EXPECT_EQ(name, L"German") << "the file lacks the name's text: the built-in English one stands in";
 
     EXPECT_EQ(resources.LoadLanguage(L"Installer_eng.txt"), ResourceResult::Success);
     EXPECT_EQ(resources.LoadLanguage(L"Installer_ger.txt"), ResourceResult::Success);
@@ -248,6 +251,147 @@ TEST_F(ResourcesTest, LanguageTexts)
     EXPECT_EQ(resources.LoadLanguage(L"Installer_none.txt"), ResourceResult::NoEntries);
     EXPECT_EQ(resources.GetText(40000, text), ResourceResult::NoTable);
     EXPECT_EQ(resources.LoadedLanguageFile(), L"");
+}
+
+namespace
+{
+CTextTable TableOf(const std::wstring& lines)
+{
+    CTextTable table;
+    const std::string bytes = Utf16File(lines);
+    table.Parse(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), CTextTable::kLanguageLineLength);
+    return table;
+}
+} // namespace
+
+TEST(TextFallback, TheFirstTableThatHoldsTheNumberWins)
+{
+    const CTextTable german = TableOf(L"1\tTitel\r\n4\t\"\"\r\n");
+    const CTextTable english = TableOf(L"1\tTitle\r\n2\tAccept %here%\r\n4\tLink\r\n");
+    const CTextTable builtIn = TableOf(L"1\tBuilt-in title\r\n2\tBuilt-in accept\r\n3\tBuilt-in %s\r\n4\tBuilt-in link\r\n");
+    struct Case
+    {
+        long id;
+        bool withEnglish;
+        TextSource source;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {1, true, TextSource::Language, L"Titel"},
+        {2, true, TextSource::English, L"Accept %here%"},
+        {3, true, TextSource::BuiltIn, L"Built-in %s"},                    // missing in English too
+        {4, true, TextSource::English, L"Link"},                           // an empty text is no text
+        {2, false, TextSource::BuiltIn, L"Built-in accept"},               // no English file
+        {5, true, TextSource::None, nullptr},                              // nobody has it
+    };
+    for (const Case& c : cases)
+    {
+        const ResolvedText resolved = ResolveText(c.id, german, c.withEnglish ? &english : nullptr, builtIn);
+        EXPECT_EQ(resolved.source, c.source) << c.id;
+        if (c.text)
+        {
+            ASSERT_NE(resolved.text, nullptr) << c.id;
+            EXPECT_EQ(*resolved.text, c.text) << c.id;
+        }
+        else
+            EXPECT_EQ(resolved.text, nullptr) << c.id;
+    }
+}
+
+TEST(TextFallback, MissingNumbersAndTheirLogLine)
+{
+    const CTextTable builtIn = TableOf(L"40000\tName\r\n40010\tTitle\r\n40018\tAccept\r\n40024\tLink\r\n");
+    struct Case
+    {
+        const wchar_t* language;
+        std::vector<long> missing;
+        const wchar_t* line;
+    };
+    const Case cases[] = {
+        {L"40000\tN\r\n40010\tT\r\n40018\tA\r\n40024\tL\r\n", {}, L""},
+        {L"40000\tN\r\n40010\tT\r\n40024\tL\r\n99\textra\r\n", {40018}, L"Language 1031: text 40018 missing; English used"},
+        {L"40000\tN\r\n40018\t\"\"\r\n", {40010, 40018, 40024},
+         L"Language 1031: texts 40010, 40018, 40024 missing; English used"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<long> missing = MissingTextIds(TableOf(c.language), builtIn);
+        EXPECT_EQ(missing, c.missing) << testing::PrintToString(std::wstring(c.language));
+        EXPECT_EQ(MissingTextsLogLine(1031, missing), c.line);
+    }
+}
+
+TEST(TextFallback, TheBuiltInTextsAreTheSampleEnglishFile)
+{
+    // The embedded bytes are the sample's English file: its product name,
+    // the accept sentence with its link word, placeholders kept as written.
+    const CTextTable& builtIn = BuiltInTexts();
+    EXPECT_GE(builtIn.Size(), 100u);
+    const struct
+    {
+        long id;
+        const wchar_t* text;
+    } expected[] = {
+        {40000, L"Varda Orbilink"},
+        {40010, L"End-User Licence Agreement"},
+        {40018, L"I accept the terms and conditions. Click %here% to see the terms and conditions."},
+        {40024, L"Read the terms and conditions"},
+        {40113, L"Time remaining %d seconds."},
+        {20151, L"German"},
+    };
+    for (const auto& e : expected)
+    {
+        ASSERT_NE(builtIn.Find(e.id), nullptr) << e.id;
+        EXPECT_EQ(*builtIn.Find(e.id), e.text) << e.id;
+    }
+}
+
+// A payload whose German file lacks the title, the accept sentence and the
+// link's tooltip, and whose own English file lacks the tooltip too. (A
+// process opens one payload at a time: this test has its own.)
+TEST(TextFallback, AGermanFileWithGapsFallsBackToTheEnglishFileThenTheBuiltInTexts)
+{
+    CTempFolder place;
+    WriteSetupFile(place / L"Gaps.exe",
+                   {
+                       {"Installer/Language/Installer_ger.txt", Utf16File(L"40000\tVarda Orbilink\r\n40012\tWillkommen\r\n")},
+                       {"Installer/Language/Installer_eng.txt",
+                        Utf16File(L"40000\tOwn Product\r\n40010\tOwn title for %s\r\n40018\tOwn: click %here%\r\n")},
+                   });
+    CPayloadExtractor gaps;
+    ASSERT_EQ(gaps.OpenPayloadFrom(place / L"Gaps.exe", nullptr), PayloadResult::Success);
+    CResources texts(&gaps);
+    ASSERT_EQ(texts.LoadLanguage(L"Installer_ger.txt"), ResourceResult::Success);
+    struct Case
+    {
+        long id;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {40012, L"Willkommen"},
+        {40010, L"Own title for %s"},
+        {40018, L"Own: click %here%"},
+        {40024, L"Read the terms and conditions"},
+    };
+    for (const Case& c : cases)
+    {
+        std::wstring text;
+        ASSERT_EQ(texts.GetText(c.id, text), ResourceResult::Success) << c.id;
+        EXPECT_EQ(text, c.text) << c.id;
+    }
+    const std::vector<long> missing = texts.MissingTexts();
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), 40010), 1);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), 40018), 1);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), 40024), 1);
+    EXPECT_EQ(std::count(missing.begin(), missing.end(), 40012), 0);
+    EXPECT_EQ(missing.size(), BuiltInTexts().Size() - 2) << "all but the two numbers the file holds";
+
+    // The English file chosen itself: its gaps come from the built-in texts.
+    ASSERT_EQ(texts.LoadLanguage(L"Installer_eng.txt"), ResourceResult::Success);
+    std::wstring text;
+    ASSERT_EQ(texts.GetText(40012, text), ResourceResult::Success);
+    EXPECT_EQ(text, L"Welcome to Varda Orbilink installation");
+    EXPECT_EQ(texts.MissingTexts().size(), BuiltInTexts().Size() - 3);
 }
 
 TEST_F(ResourcesTest, LoadingTheSameLanguageTwiceReadsTheFileOnce)

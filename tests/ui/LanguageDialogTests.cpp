@@ -28,7 +28,8 @@ std::vector<SolidImage> LanguageSkin()
             {50010, 20, 16, RGB(120, 0, 0)}};
 }
 
-// The language names of the loaded language file (Italian, 1040, has none).
+// The language names of the loaded language file (Italian, 1040, has none:
+// the built-in English name stands in; Hindi, 1081, has no name text at all).
 const std::vector<std::pair<long, std::wstring>> kTexts = {
     {20147, L"English (US)"}, {20151, L"German"}, {20149, L"French (France)"}, {20146, L"English (UK)"}};
 
@@ -86,7 +87,8 @@ TEST_F(LanguageDialogTest, ListsTheConfiguredLanguagesByNameWithTheCurrentOneSel
          1031},
         {"the first when the current is not offered", {2057, 1036}, 1049, {L"English (UK)", L"French (France)"},
          L"English (UK)", 2057},
-        {"a language without a name by its number", {1040, 1033}, 1040, {L"1040", L"English (US)"}, L"1040", 1040},
+        {"a name the file lacks in English", {1040, 1033}, 1040, {L"Italian", L"English (US)"}, L"Italian", 1040},
+        {"a language without a name by its number", {1081, 1033}, 1081, {L"1081", L"English (US)"}, L"1081", 1081},
     };
     for (const Case& c : cases)
     {
