@@ -164,9 +164,17 @@ class Session:
         arguments = []
         for key, file in zip(REGISTRY_KEYS, files):
             arguments += [key, "Z:" + str(file).replace("/", "\\")]
-        completed = quiet(["wine", str(SAVE_KEYS), *arguments])
-        if completed.returncode != 0:
-            raise RuntimeError(f"saving the registry keys failed ({completed.returncode})")
+        # Now and then the registry refuses a save while a case's program
+        # is still ending; a snapshot taken a moment later is as good.
+        for attempt in range(3):
+            completed = subprocess.run(["wine", str(SAVE_KEYS), *arguments], env=env(), stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=120)
+            if completed.returncode == 0:
+                break
+            time.sleep(0.5)
+        else:
+            said = completed.stderr.decode("utf-8", "replace").strip()
+            raise RuntimeError(f"saving the registry keys failed ({completed.returncode}): {said}")
         result = {}
         for key, file in zip(REGISTRY_KEYS, files):
             result.update(parse_saved_key(key, file.read_text(encoding="utf-8", errors="replace")))
