@@ -7,6 +7,7 @@ cd "$root"
 
 bash tools/bootstrap.sh
 bash tools/build.sh x64 x86
+bash tools/kit.sh
 
 . tools/wine-env.sh
 start_virtual_display

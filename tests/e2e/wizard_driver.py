@@ -240,8 +240,10 @@ class Wizard:
     wizard on the display, started with exactly the command line given
     (options keep their double quotes)."""
 
-    def __init__(self, command_line="", extra_env=None, program=SETUP, without=(), runner=RAW_RUN):
+    def __init__(self, command_line="", extra_env=None, program=SETUP, without=(), runner=RAW_RUN,
+                 title="Varda Orbilink"):
         self.program = program
+        self.title = title
         if not program.exists():
             fail(f"{program} is missing: build first (bash tools/build.sh)")
         env = dict(wine_env(), **(extra_env or {}))
@@ -255,7 +257,7 @@ class Wizard:
     def wait_for(self, width, height=None, seconds=60):
         """The rectangle of the visible window of that size, once it shows."""
         for _ in range(seconds * 4):
-            for rect in visible_windows():
+            for rect in visible_windows(self.title):
                 if rect[2] == width and (height is None or rect[3] == height):
                     return rect
             if self.process.poll() is not None:
@@ -268,7 +270,7 @@ class Wizard:
 
     def gone(self, width, seconds=20):
         for _ in range(seconds * 4):
-            if not any(rect[2] == width for rect in visible_windows()):
+            if not any(rect[2] == width for rect in visible_windows(self.title)):
                 return True
             time.sleep(0.25)
         return False
