@@ -202,7 +202,7 @@ std::wstring CConfiguration::CommandLineUsage()
              L"  Setup.exe /TARGET=\"C:\\Program Files\\App\\\" /SILENT=1\n"
              L"\n"
              L"Options this setup does not know are named in its log and ignored.\n"
-             L"Its log: %TEMP%\\<product>_<yyyymmdd_hhmmss>.log (a copy goes into the cache).\n"
+             L"Its log: %TEMP%\\<product>_<yyyymmdd_hhmmss>_<random>.log (a copy goes into the cache).\n"
              L"\n"
              L"Exit codes:\n";
     for (const ExitCode::Meaning& code : ExitCode::kMeanings)
