@@ -75,7 +75,7 @@ def main():
         print(f"FAILED: {error}", file=sys.stderr)
         return 1
 
-    print(f"\n== Exit code {code}: {EXIT_CODES.get(code, 'see the README')}")
+    print(f"\n== Exit code {code}: {EXIT_CODES.get(code, 'see docs/command-line.md')}")
     print("\n== Products (as the Windows Installer knows them)")
     for name, code_ in PRODUCTS.items():
         print(f"   {name:9} {code_}  {'installed' if installed(name) else 'not installed'}")
@@ -109,7 +109,7 @@ def main():
     print("\n== To pack your own payload into a setup file:")
     print("   wine build/x64/tools/packer/packer.exe --program build/x64/app/Installer.exe \\")
     print("        --payload <payload folder> --output <Setup.exe>")
-    print("   (the payload folder is laid out like build/x64/sample/payload; see the README)")
+    print("   (the payload folder is laid out like build/x64/sample/payload; see docs/authoring.md)")
     return 0 if code in (0, 3010) else 1
 
 

@@ -7,7 +7,7 @@ the time of /UNPACK of each (checked against the payload).
 
     /usr/bin/python3 tools/bench/exe_filter.py [--megabytes 100] [--text-megabytes 10] [--runs 3]
 
-Needs the x64 build and a Wine session (see the README's Benchmarks section)."""
+Needs the x64 build and a Wine session (see DEVELOPING.md, Benchmarks)."""
 import argparse
 import pathlib
 import random

@@ -14,7 +14,7 @@ incompressible bytes, built at run time), measured in two runs:
     /usr/bin/python3 tools/bench/large_package.py [--megabytes 1024]
 
 Needs the x64 build and a Wine session with the virtual display (see the
-README's Benchmarks section)."""
+DEVELOPING.md, Benchmarks)."""
 import argparse
 import pathlib
 import shutil

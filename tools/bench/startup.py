@@ -11,7 +11,7 @@ wait for the check.
     /usr/bin/python3 tools/bench/startup.py [--megabytes 100] [--runs 5] [--web-update]
 
 Needs the x64 build and a display (run it inside tools/wine-env.sh's
-start_virtual_display, or see the README's Benchmarks section)."""
+start_virtual_display, or see DEVELOPING.md, Benchmarks)."""
 import argparse
 import pathlib
 import shutil

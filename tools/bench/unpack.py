@@ -16,7 +16,7 @@ built at run time.
 
 --peers none measures the setup alone (its time and peak memory).
 
-Needs the x64 build, a Wine session (see the README's Benchmarks section) and,
+Needs the x64 build, a Wine session (see DEVELOPING.md, Benchmarks) and,
 for the NSIS comparison, Debian's nsis package (makensis)."""
 import argparse
 import pathlib

@@ -43,7 +43,7 @@ PRODUCT_CODES = {
 MAKER_KEY = r"HKLM\SOFTWARE\Varda Networks"
 DRIVE = "r:"
 
-# Exit codes the setup program defines (README "Exit codes"); the Windows
+# Exit codes the setup program defines (docs/command-line.md, "Exit codes"); the Windows
 # Installer's own codes of a failing package lie in 1600..1799.
 DEFINED_EXIT_CODES = {0: "done", 3010: "done, restart needed", 1602: "cancelled", 1603: "failed (1603)",
                       1605: "nothing to do", 1610: "initialisation failed", 1618: "already running",
