@@ -3,7 +3,13 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include "config/TextFileDecoder.h"
+
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -29,12 +35,33 @@ DWORD CALLBACK ReadFromFile(DWORD_PTR cookie, LPBYTE buffer, LONG requested, LON
     return 0;
 }
 
-// The control would show a UTF-16 byte-order mark as a character of the text.
-void SkipByteOrderMark(FILE* file)
+// A plain-text licence, decoded as the setup's other text files are (UTF-8
+// or UTF-16, with or without a byte-order mark), handed to the control as
+// UTF-16 piece by piece.
+struct TextCursor
 {
-    unsigned char mark[2] = {};
-    if (std::fread(mark, 1, 2, file) != 2 || mark[0] != 0xFF || mark[1] != 0xFE)
-        std::fseek(file, 0, SEEK_SET);
+    const wchar_t* next;
+    const wchar_t* end;
+};
+
+DWORD CALLBACK ReadFromText(DWORD_PTR cookie, LPBYTE buffer, LONG requested, LONG* read)
+{
+    auto* cursor = reinterpret_cast<TextCursor*>(cookie);
+    const size_t left = static_cast<size_t>(cursor->end - cursor->next);
+    const size_t count = requested > 0 ? std::min(left, static_cast<size_t>(requested) / sizeof(wchar_t)) : 0;
+    std::memcpy(buffer, cursor->next, count * sizeof(wchar_t));
+    cursor->next += count;
+    *read = static_cast<LONG>(count * sizeof(wchar_t));
+    return 0;
+}
+
+std::vector<std::uint8_t> ReadAll(FILE* file)
+{
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t piece[16384];
+    for (size_t count; (count = std::fread(piece, 1, sizeof piece, file)) > 0;)
+        bytes.insert(bytes.end(), piece, piece + count);
+    return bytes;
 }
 
 // A read-only rich edit keeps the Tab key to itself. The dialog manager asks
@@ -100,13 +127,20 @@ bool CRichTextView::LoadFile(const std::wstring& path, bool richText)
     CFile file(::_wfopen(path.c_str(), L"rb"));
     if (!file)
         return false;
-    if (!richText)
-        SkipByteOrderMark(file.get());
     EDITSTREAM stream{};
-    stream.dwCookie = reinterpret_cast<DWORD_PTR>(file.get());
-    stream.pfnCallback = &ReadFromFile;
-    const WPARAM format = richText ? SF_RTF : (SF_TEXT | SF_UNICODE);
-    ::SendMessageW(m_hwnd, EM_STREAMIN, format, reinterpret_cast<LPARAM>(&stream));
+    if (richText)
+    {
+        stream.dwCookie = reinterpret_cast<DWORD_PTR>(file.get());
+        stream.pfnCallback = &ReadFromFile;
+        ::SendMessageW(m_hwnd, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        return true;
+    }
+    const std::vector<std::uint8_t> bytes = ReadAll(file.get());
+    const DecodedTextFile decoded = TextFileDecoder::Decode(bytes.data(), bytes.size());
+    TextCursor cursor{decoded.text.data(), decoded.text.data() + decoded.text.size()};
+    stream.dwCookie = reinterpret_cast<DWORD_PTR>(&cursor);
+    stream.pfnCallback = &ReadFromText;
+    ::SendMessageW(m_hwnd, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
     return true;
 }
 

@@ -106,7 +106,7 @@ TEST_F(RichTextViewTest, IsAReadOnlyMultiLineRichEditOfItsOwner)
     EXPECT_TRUE(::GetWindowLongPtrW(view.Handle(), GWL_STYLE) & WS_VSCROLL);
 }
 
-TEST_F(RichTextViewTest, LoadsRtfAsRtfAndPlainTextAsUtf16)
+TEST_F(RichTextViewTest, LoadsRtfAsRtfAndPlainTextAsUtf8OrUtf16)
 {
     const std::string rtf = "{\\rtf1\\ansi{\\fs48 Big} licence\\par second line}";
     struct Case
@@ -123,6 +123,9 @@ TEST_F(RichTextViewTest, LoadsRtfAsRtfAndPlainTextAsUtf16)
          L"\x041A\x0430\x043A licence\nline two", false},
         {"UTF-16 plain text with a byte-order mark", "\xFF\xFE" + Utf16Bytes(L"licence"), false, L"licence", false},
         {"RTF source read as plain text", Utf16Bytes(L"{\\rtf1 {\\b x}}"), false, L"{\\rtf1 {\\b x}}", false},
+        // Plain-text licences may be UTF-8 as the setup's other texts may.
+        {"UTF-8 plain text", "\xD0\x9A\xD0\xB0 licence\r\nline two", false, L"\x041A\x0430 licence\nline two", false},
+        {"UTF-8 plain text with a byte-order mark", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", false, L"Gr\x00FC\x00DF" L"e", false},
     };
     for (const Case& c : cases)
     {
