@@ -81,10 +81,11 @@ def test_new_product_packs_into_a_setup_that_installs_and_removes_its_packages(m
     assert skin_files == len(list((PACKER.parent / "Skin").iterdir()))
     assert not (installer / "Graphic").exists(), "the product folder is left as it was"
 
+    files = [DRIVE_C / "Program Files (x86)" / "Varda" / name / f"{name}.txt" for name in PACKAGES]
     assert silent(setup) == 0
-    assert all(installed(code) for code in CODES)
+    assert all(installed(code) for code in CODES) and all(file.exists() for file in files)
     assert silent(setup, "/X") == 0
-    assert not any(installed(code) for code in CODES)
+    assert not any(installed(code) for code in CODES) and not any(file.exists() for file in files)
 
 
 @pytest.mark.parametrize("case", ["folder not empty", "not an MSI", "unknown language", "no package",
@@ -128,3 +129,14 @@ def test_new_product_refusals(case, msis, tmp_path):
         assert [p.name for p in product.iterdir()] == ["notes.txt"]
     else:
         assert not product.exists(), "nothing is written"
+
+
+def test_a_language_the_kit_has_no_texts_for_gets_the_english_texts(msis, tmp_path):
+    product = tmp_path / "Product"
+    made = new_product(product, "--name", "Quillon Studio", "--manufacturer", MANUFACTURER,
+                       "--languages", "1049,2057", msis[0])
+    assert made.returncode == 0, made.stdout + made.stderr
+    assert "no texts for language 1049" in made.stdout
+    language = product / "Installer" / "Language"
+    assert (language / "Installer_rus.txt").read_bytes() == (language / "Installer_eng.txt").read_bytes()
+    assert "DEFAULTLANGUAGE=1049" in (product / "Installer" / "Configuration.icf").read_text(encoding="utf-8")

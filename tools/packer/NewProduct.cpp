@@ -13,7 +13,9 @@ namespace
 {
 constexpr LANGID kEnglish = 2057;
 
-std::string Show(const fs::path& path) { return "\"" + path.u8string() + "\""; }
+// A path as Windows writes it, whatever separators it was given with.
+std::string Plain(fs::path path) { return path.make_preferred().u8string(); }
+std::string Show(const fs::path& path) { return "\"" + Plain(path) + "\""; }
 
 bool ReadBytes(const fs::path& file, std::string& bytes)
 {
@@ -123,7 +125,7 @@ bool WriteNewProduct(const NewProductRequest& request, std::vector<std::string>&
     {
         if (!WriteBytes(file.first, file.second, error))
             return false;
-        report.push_back("wrote " + file.first.u8string());
+        report.push_back("wrote " + Plain(file.first));
     }
     for (std::size_t i = 0; i < product.packages.size(); ++i)
     {
@@ -137,7 +139,7 @@ bool WriteNewProduct(const NewProductRequest& request, std::vector<std::string>&
                     (code ? ": " + code.message() : std::string());
             return false;
         }
-        report.push_back("copied " + request.packages[i].u8string() + " to " + target.u8string());
+        report.push_back("copied " + Plain(request.packages[i]) + " to " + Plain(target));
     }
     return true;
 }
