@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Platform.h"
+#include "config/LanguageCodes.h"
 
 #include <functional>
 #include <map>
@@ -16,8 +17,6 @@ class CPackage;
 class CPayloadExtractor;
 class CResources;
 
-// The code of a language in file names ("eng" for 2057); "" when unknown.
-std::wstring GetLanguageCode(LANGID language);
 bool IsRightToLeft(LANGID language);
 
 // Run modes whose language is the one stored for the installed product.

@@ -6,8 +6,10 @@ import subprocess
 
 import pytest
 
-from conftest import BUILD, INSTALLER, MARKER, PAYLOAD, PROBE, archive_part, pack, run_setup, run_windows, sign, \
-    signature_verifies, tree, windows
+from conftest import BUILD, INSTALLER, MARKER, PACKER, PAYLOAD, PROBE, archive_part, pack, run_setup, run_windows, \
+    sign, signature_verifies, tree, windows
+
+DEFAULT_SKIN = PACKER.parent / "Skin"
 
 
 @pytest.fixture
@@ -39,6 +41,18 @@ def payload(tmp_path):
     return root
 
 
+def packed_tree(payload):
+    """What a setup packed from `payload` holds: the payload, and the files of
+    the default skin beside the packer that its Installer/Graphic/ lacks."""
+    expected = tree(payload)
+    own = {name.lower() for name in expected}
+    for path in sorted(DEFAULT_SKIN.rglob("*")):
+        name = "Installer/Graphic/" + path.relative_to(DEFAULT_SKIN).as_posix()
+        if name.lower() not in own:
+            expected[name] = None if path.is_dir() else path.read_bytes()
+    return expected
+
+
 def extract_all(setup, destination):
     result = run_windows(setup, "extract-all", destination)
     assert "open 0" in result.stdout, result.stdout + result.stderr
@@ -50,11 +64,17 @@ def test_round_trip_is_byte_identical(payload, tmp_path):
     setup = tmp_path / "Setup.exe"
     packed = pack(PROBE, payload, setup)
     assert packed.returncode == 0, packed.stderr
-    assert "12 files" in packed.stdout and "4 blocks" in packed.stdout
+    # The fixture brings two skin files of its own; the rest come from the
+    # default skin, and still the setup's own files are one block.
+    added = len([path for path in DEFAULT_SKIN.iterdir() if path.name not in ("Skin.icf", "back.png")])
+    assert added > 0
+    assert f"{12 + added} files" in packed.stdout and f"({added} files from the default skin)" in packed.stdout
+    assert "4 blocks" in packed.stdout
     assert not list(tmp_path.glob("*.partial"))
 
     extract_all(setup, tmp_path / "out")
-    assert tree(tmp_path / "out") == tree(payload)
+    assert tree(tmp_path / "out") == packed_tree(payload)
+    assert (tmp_path / "out" / "Installer" / "Graphic" / "Skin.icf").read_bytes() == b"skin " * 300, "its own wins"
 
 
 def test_archive_is_a_standard_7z_archive(payload, tmp_path):
@@ -67,7 +87,7 @@ def test_archive_is_a_standard_7z_archive(payload, tmp_path):
     listed = subprocess.run(["7z", "l", "-slt", str(archive)], capture_output=True, text=True).stdout
     assert "Method = LZMA" in listed
     subprocess.run(["7z", "x", "-y", f"-o{tmp_path / 'by7z'}", str(archive)], check=True, capture_output=True)
-    assert tree(tmp_path / "by7z") == tree(payload)
+    assert tree(tmp_path / "by7z") == packed_tree(payload)
 
 
 def listing(archive):
@@ -104,7 +124,7 @@ def test_blocks_keep_what_the_wizard_reads_together_and_packages_bounded(payload
     main = {blocks[f"Packages/Main/Setup/data{n}.cab"] for n in range(3)}
     assert len(main) == 3 and setup_block not in main
     extract_all(setup, tmp_path / "out")
-    assert tree(tmp_path / "out") == tree(payload)
+    assert tree(tmp_path / "out") == packed_tree(payload)
 
 
 def test_a_signed_setup_still_reads_its_payload(payload, tmp_path):
@@ -116,7 +136,7 @@ def test_a_signed_setup_still_reads_its_payload(payload, tmp_path):
     assert signature_verifies(signed, cert)
 
     extract_all(signed, tmp_path / "out")
-    assert tree(tmp_path / "out") == tree(payload)
+    assert tree(tmp_path / "out") == packed_tree(payload)
 
 
 def test_a_program_without_payload_reads_files_beside_it(tmp_path):
@@ -258,8 +278,42 @@ def test_programs_pass_the_x86_filter_and_unpack_byte_identical(tmp_path):
     tested = subprocess.run(["7z", "t", str(archives["filtered"])], capture_output=True, text=True)
     assert tested.returncode == 0 and "Everything is Ok" in tested.stdout, tested.stdout
     subprocess.run(["7z", "x", "-y", f"-o{tmp_path / 'by7z'}", str(archives["filtered"])], check=True, capture_output=True)
-    assert tree(tmp_path / "by7z") == tree(payload)
+    assert tree(tmp_path / "by7z") == packed_tree(payload)
 
     code, run = run_setup(tmp_path / "Setup-filtered.exe", f'/UNPACK="{windows(tmp_path / "out")}" /S="1"', timeout=180)
     assert code == 0, run.stdout
-    assert tree(tmp_path / "out") == tree(payload)
+    assert tree(tmp_path / "out") == packed_tree(payload)
+
+
+@pytest.mark.parametrize("case", ["no program beside it", "program beside it", "no skin anywhere", "skin of its own"])
+def test_a_packer_alone_in_its_folder(case, payload, tmp_path):
+    """The packer takes its setup program and default skin from its own
+    folder; here that folder holds neither, unless the case puts a program
+    there."""
+    lone = tmp_path / "lone"
+    lone.mkdir()
+    shutil.copy(PACKER, lone / "packer.exe")
+    setup = tmp_path / "Setup.exe"
+    program = ["--program", PROBE]
+    if case == "no program beside it":
+        program = []
+    elif case == "program beside it":
+        program = []
+        shutil.copy(PROBE, lone / "Installer.exe")
+    elif case == "no skin anywhere":
+        (payload / "Installer" / "Graphic" / "Skin.icf").unlink()
+    result = run_windows(lone / "packer.exe", *program, "--payload", payload, "--output", setup)
+
+    if case == "no program beside it":
+        assert result.returncode == 2, result.stdout + result.stderr
+        assert "no --program given" in result.stderr and "lone\\Installer.exe" in result.stderr, result.stderr
+    elif case == "no skin anywhere":
+        assert result.returncode == 1, result.stdout + result.stderr
+        assert "the skin is missing" in result.stderr and "lone\\Skin" in result.stderr, result.stderr
+    else:
+        assert result.returncode == 0, result.stdout + result.stderr
+        assert "(0 files from the default skin)" in result.stdout
+        assert setup.read_bytes().startswith(PROBE.read_bytes())
+        extract_all(setup, tmp_path / "out")
+        assert tree(tmp_path / "out") == tree(payload)
+    assert setup.exists() == (case in ("program beside it", "skin of its own"))

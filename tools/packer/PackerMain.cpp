@@ -1,30 +1,69 @@
-// packer: turns a payload folder into a setup file.
+// packer: turns a product folder into a setup file, or makes a new product
+// folder to start from.
 //
-//   packer --program Installer.exe --payload <folder> --output Setup.exe [--level 0-9]
+//   packer [--program Installer.exe] --payload <folder> --output Setup.exe [--level 0-9]
 //          [--block-megabytes N] [--exe-filter]
+//   packer --new <folder> --name <product name> --manufacturer <name> [--languages 2057,1031]
+//          <package.msi>...
+#include "base/TextEncoding.h"
+#include "config/LanguageCodes.h"
+#include "tools/packer/NewProduct.h"
+#include "tools/packer/NewProductText.h"
 #include "tools/packer/SetupPacker.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <cwctype>
 #include <string>
+
+namespace fs = std::filesystem;
 
 namespace
 {
 constexpr const char* kUsage =
-    "Usage: packer --program <Installer.exe> --payload <folder> --output <Setup.exe> [--level 0-9]\n"
+    "Usage: packer [--program <Installer.exe>] --payload <folder> --output <Setup.exe> [--level 0-9]\n"
     "              [--block-megabytes N] [--exe-filter]\n"
+    "       packer --new <folder> --name \"<product name>\" --manufacturer \"<name>\"\n"
+    "              [--languages 2057,1031,...] <package.msi>...\n"
     "\n"
-    "Writes <Setup.exe>: the program, the payload marker and a 7z archive (LZMA) of <folder>.\n"
+    "Packing: writes <Setup.exe>: the setup program, the payload marker and a 7z archive (LZMA)\n"
+    "of the product folder <folder>. The program is --program, or Installer.exe in the packer's\n"
+    "own folder when --program is not given.\n"
     "The folder holds Installer\\... (configuration, skin, languages, licences) and\n"
-    "Packages\\<name>\\... (one folder per package). Each package folder, and the common\n"
-    "custom actions, are compressed as blocks of their own (of at most N MB each, 24 unless\n"
-    "given; a larger file is a block by itself), so the setup reads its own files without\n"
-    "unpacking packages and unpacks blocks side by side. A package's Language\\ and Graphic\\\n"
-    "files, which the wizard shows, stay with the setup's own files. With --exe-filter, the\n"
-    "programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages and the custom\n"
-    "actions go into blocks of their own, each passed through the x86 branch filter (BCJ)\n"
-    "before LZMA when that makes it smaller (it does for single programs, it tends not to\n"
-    "for many related libraries); packing then takes longer.\n"
+    "Packages\\<name>\\... (one folder per package). The skin is Installer\\Graphic\\: every file\n"
+    "of the default skin (the Skin\\ folder beside the packer) that the product's\n"
+    "Installer\\Graphic\\ lacks is packed there too, so a product brings only the images it\n"
+    "changes (its own files win; names compare without regard to case). The product folder\n"
+    "itself is not changed. Packing fails when neither has Skin.icf.\n"
+    "Each package folder, and the common custom actions, are compressed as blocks of their own\n"
+    "(of at most N MB each, 24 unless given; a larger file is a block by itself), so the setup\n"
+    "reads its own files without unpacking packages and unpacks blocks side by side. A package's\n"
+    "Language\\ and Graphic\\ files, which the wizard shows, stay with the setup's own files.\n"
+    "With --exe-filter, the programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages\n"
+    "and the custom actions go into blocks of their own, each passed through the x86 branch\n"
+    "filter (BCJ) before LZMA when that makes it smaller (it does for single programs, it tends\n"
+    "not to for many related libraries); packing then takes longer.\n"
+    "\n"
+    "New product (--new): writes the folder <folder>, which must not exist or be empty:\n"
+    "  Installer\\Configuration.icf          the configuration (UTF-8, every key commented): the\n"
+    "                                       first package is the main package, each package's\n"
+    "                                       ProductCode, UpgradeCode and ProductVersion come\n"
+    "                                       from the package\n"
+    "  Installer\\Language\\Installer_<code>.txt\n"
+    "                                       the setup's texts per language, from the Languages\\\n"
+    "                                       folder beside the packer, with the product's name\n"
+    "                                       filled in (English where that folder has no file)\n"
+    "  Installer\\Eula\\Licence_<code>.rtf    a placeholder: replace it with the licence\n"
+    "  Packages\\<name>\\Setup\\<package.msi> each package, in a folder named after its file\n"
+    "  Packages\\<name>\\Language\\<name>_<number>.txt\n"
+    "                                       the package's name as the wizard shows it (the\n"
+    "                                       package's ProductName)\n"
+    "--languages takes language numbers (2057 English (UK), 1031 German, 1025 Arabic, ...);\n"
+    "the first is the default language; 2057 alone when not given. Packages are Windows\n"
+    "Installer packages (.msi). The folder packs at once with the default program and skin:\n"
+    "  packer --payload <folder> --output Setup.exe\n"
+    "\n"
     "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
 
 // A whole decimal number from `lowest` to `highest`.
@@ -39,24 +78,111 @@ bool ReadNumber(const wchar_t* text, long lowest, long highest, Number& number)
     return true;
 }
 
-int UsageError(const char* message)
+int UsageError(const std::string& message)
 {
-    std::fprintf(stderr, "packer: %s\n\n%s", message, kUsage);
+    std::fprintf(stderr, "packer: %s\n\n%s", message.c_str(), kUsage);
     return 2;
 }
-} // namespace
 
-int wmain(int argc, wchar_t** argv)
+fs::path PackerFolder() { return fs::path(RunningProgramPath()).parent_path(); }
+
+// "2057,1031": each a language the setup knows, each once.
+bool ReadLanguages(const std::wstring& list, std::vector<LANGID>& languages, std::string& problem)
+{
+    languages.clear();
+    std::size_t from = 0;
+    while (from <= list.size())
+    {
+        std::size_t comma = list.find(L',', from);
+        if (comma == std::wstring::npos)
+            comma = list.size();
+        const std::wstring item = list.substr(from, comma - from);
+        LANGID language = 0;
+        if (!ReadNumber(item.c_str(), 1, 0xFFFF, language) || GetLanguageCode(language).empty())
+        {
+            problem = "--languages: \"" + ToUtf8(item) + "\" is not a language number the setup knows";
+            return false;
+        }
+        if (std::find(languages.begin(), languages.end(), language) == languages.end())
+            languages.push_back(language);
+        from = comma + 1;
+    }
+    return true;
+}
+
+int NewProduct(int argc, wchar_t** argv)
+{
+    NewProductRequest request;
+    request.kitFolder = PackerFolder();
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::wstring option = argv[i];
+        if (option.rfind(L"--", 0) != 0)
+        {
+            request.packages.emplace_back(option);
+            continue;
+        }
+        if (i + 1 >= argc)
+            return UsageError("an option is missing its value");
+        const wchar_t* value = argv[++i];
+        std::string problem;
+        if (option == L"--new")
+            request.folder = value;
+        else if (option == L"--name")
+            request.productName = value;
+        else if (option == L"--manufacturer")
+            request.manufacturer = value;
+        else if (option == L"--languages")
+        {
+            if (!ReadLanguages(value, request.languages, problem))
+                return UsageError(problem);
+        }
+        else
+            return UsageError("--new does not take " + ToUtf8(option));
+    }
+    if (request.folder.empty())
+        return UsageError("--new needs the folder to write");
+    for (const bool isManufacturer : {false, true})
+    {
+        const std::string problem = NameProblem(isManufacturer ? request.manufacturer : request.productName, isManufacturer);
+        if (!problem.empty())
+            return UsageError(problem + " (" + (isManufacturer ? "--manufacturer" : "--name") + ")");
+    }
+    if (request.packages.empty())
+        return UsageError("--new needs at least one package (.msi)");
+    for (const fs::path& package : request.packages)
+    {
+        std::wstring extension = package.extension().wstring();
+        for (wchar_t& c : extension)
+            c = static_cast<wchar_t>(std::towlower(c));
+        if (extension != L".msi")
+            return UsageError(package.u8string() + ": only Windows Installer packages (.msi) can be added");
+    }
+    if (request.languages.empty())
+        request.languages.push_back(2057);
+
+    std::vector<std::string> report;
+    std::string error;
+    const bool written = WriteNewProduct(request, report, error);
+    for (const std::string& line : report)
+        std::printf("packer: %s\n", line.c_str());
+    if (!written)
+    {
+        std::fprintf(stderr, "packer: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("packer: the product folder %s is ready. Replace the licence placeholders, then pack it:\n"
+                "  packer.exe --payload \"%s\" --output Setup.exe\n",
+                request.folder.u8string().c_str(), request.folder.u8string().c_str());
+    return 0;
+}
+
+int Pack(int argc, wchar_t** argv)
 {
     PackRequest request;
     for (int i = 1; i < argc; ++i)
     {
         const std::wstring option = argv[i];
-        if (option == L"--help" || option == L"-h" || option == L"/?")
-        {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
         if (option == L"--exe-filter")
         {
             request.x86Filter = true;
@@ -84,8 +210,17 @@ int wmain(int argc, wchar_t** argv)
         else
             return UsageError("unknown option");
     }
-    if (request.program.empty() || request.payloadFolder.empty() || request.output.empty())
-        return UsageError("--program, --payload and --output are all required");
+    if (request.payloadFolder.empty() || request.output.empty())
+        return UsageError("--payload and --output are both required");
+    if (request.program.empty())
+    {
+        request.program = PackerFolder() / "Installer.exe";
+        std::error_code code;
+        if (!fs::is_regular_file(request.program, code))
+            return UsageError("no --program given, and there is no setup program " + request.program.u8string() +
+                              " beside the packer");
+    }
+    request.defaultSkinFolder = PackerFolder() / "Skin";
 
     PackSummary summary;
     std::string error;
@@ -94,10 +229,27 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "packer: %s\n", error.c_str());
         return 1;
     }
-    std::printf("packer: wrote %s: %zu files in %zu folders, %zu blocks (%zu with the x86 filter), %llu payload "
-                "bytes, %llu bytes in all\n",
-                request.output.u8string().c_str(), summary.files, summary.folders, summary.blocks, summary.x86Blocks,
-                static_cast<unsigned long long>(summary.payloadBytes),
+    std::printf("packer: wrote %s: %zu files in %zu folders (%zu files from the default skin), %zu blocks (%zu with "
+                "the x86 filter), %llu payload bytes, %llu bytes in all\n",
+                request.output.u8string().c_str(), summary.files, summary.folders, summary.defaultSkinFiles,
+                summary.blocks, summary.x86Blocks, static_cast<unsigned long long>(summary.payloadBytes),
                 static_cast<unsigned long long>(summary.outputBytes));
     return 0;
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    bool newProduct = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::wstring option = argv[i];
+        if (option == L"--help" || option == L"-h" || option == L"/?")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        newProduct = newProduct || option == L"--new";
+    }
+    return newProduct ? NewProduct(argc, argv) : Pack(argc, argv);
 }

@@ -2,6 +2,7 @@
 
 #include "payload/CertificateTable.h"
 #include "payload/PayloadMarker.h"
+#include "tools/packer/DefaultSkin.h"
 #include "tools/packer/SevenZipWriter.h"
 
 #include <algorithm>
@@ -15,15 +16,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
-               auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A solid block's group: the folder's key (PayloadBlockKey) and whether its
 // files are x86 or x64 code.
 struct BlockKey
@@ -140,6 +132,97 @@ bool CheckProgram(const fs::path& program, std::string& error)
     return true;
 }
 
+// A file of the archive: its name there ("/"-separated) and where its bytes
+// are on disk.
+struct ArchiveFile
+{
+    std::u16string name;
+    fs::path source;
+};
+
+// Every folder and file below `folder`, as paths relative to it.
+bool ListFolder(const fs::path& folder, std::vector<fs::path>& folders, std::vector<fs::path>& files,
+                std::string& error)
+{
+    std::error_code code;
+    for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
+    {
+        const fs::path relative = it->path().lexically_relative(folder);
+        if (it->is_directory(code))
+            folders.push_back(relative);
+        else
+            files.push_back(relative);
+    }
+    if (code)
+        error = "cannot list the folder " + Show(folder) + ": " + code.message();
+    return !code;
+}
+
+// True when `name` lies below `folder` (both "/"-separated, `folder`
+// ending in "/"), compared without regard to case; gives the rest.
+bool Below(const std::u16string& name, const std::u16string& folder, std::u16string& rest)
+{
+    if (name.size() <= folder.size() || !EqualsIgnoreCase(name.substr(0, folder.size()), folder))
+        return false;
+    rest = name.substr(folder.size());
+    return true;
+}
+
+// Adds the default skin's files that the payload's skin lacks (and the
+// folders they need) to `folderNames` and `archiveFiles`.
+bool AddDefaultSkin(const PackRequest& request, std::vector<std::u16string>& folderNames,
+                    std::vector<ArchiveFile>& archiveFiles, PackSummary& summary, std::string& error)
+{
+    const std::u16string kGraphic = u"Installer/Graphic/";
+    std::u16string graphicFolder = kGraphic.substr(0, kGraphic.size() - 1);
+    std::vector<std::u16string> payloadSkin;
+    for (const std::u16string& name : folderNames)
+        if (EqualsIgnoreCase(name, graphicFolder))
+            graphicFolder = name; // the payload's own spelling
+    std::u16string rest;
+    for (const ArchiveFile& file : archiveFiles)
+        if (Below(file.name, kGraphic, rest))
+            payloadSkin.push_back(rest);
+
+    std::vector<fs::path> skinFolders;
+    std::vector<fs::path> skinFiles;
+    std::error_code code;
+    const bool haveSkin = !request.defaultSkinFolder.empty() && fs::is_directory(request.defaultSkinFolder, code);
+    if (haveSkin && !ListFolder(request.defaultSkinFolder, skinFolders, skinFiles, error))
+        return false;
+    std::vector<std::u16string> defaultSkin;
+    for (const fs::path& file : skinFiles)
+        defaultSkin.push_back(file.generic_u16string());
+    std::sort(defaultSkin.begin(), defaultSkin.end());
+    const std::vector<std::u16string> additions = DefaultSkinAdditions(payloadSkin, defaultSkin);
+    if (!SkinHasTable(payloadSkin, additions))
+    {
+        error = "the skin is missing: the payload has no Installer\\Graphic\\Skin.icf, and " +
+                (request.defaultSkinFolder.empty() ? std::string("no default skin folder was given")
+                 : haveSkin ? "the default skin " + Show(request.defaultSkinFolder) + " has none either"
+                            : "there is no default skin folder " + Show(request.defaultSkinFolder));
+        return false;
+    }
+    if (additions.empty())
+        return true;
+
+    auto addFolder = [&folderNames](const std::u16string& name) {
+        if (std::none_of(folderNames.begin(), folderNames.end(),
+                         [&name](const std::u16string& known) { return EqualsIgnoreCase(known, name); }))
+            folderNames.push_back(name);
+    };
+    addFolder(u"Installer");
+    addFolder(graphicFolder);
+    for (const std::u16string& name : additions)
+    {
+        for (std::size_t slash = name.find(u'/'); slash != std::u16string::npos; slash = name.find(u'/', slash + 1))
+            addFolder(graphicFolder + u"/" + name.substr(0, slash));
+        archiveFiles.push_back(ArchiveFile{graphicFolder + u"/" + name, request.defaultSkinFolder / fs::path(name)});
+    }
+    summary.defaultSkinFiles = additions.size();
+    return true;
+}
+
 bool CollectPayload(const PackRequest& request, CSevenZipWriter& writer, PackSummary& summary, std::string& error)
 {
     const fs::path& folder = request.payloadFolder;
@@ -151,42 +234,39 @@ bool CollectPayload(const PackRequest& request, CSevenZipWriter& writer, PackSum
     }
     std::vector<fs::path> folders;
     std::vector<fs::path> files;
-    for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
-    {
-        const fs::path relative = it->path().lexically_relative(folder);
-        if (it->is_directory(code))
-            folders.push_back(relative);
-        else
-            files.push_back(relative);
-    }
-    if (code)
-    {
-        error = "cannot list the payload folder " + Show(folder) + ": " + code.message();
+    if (!ListFolder(folder, folders, files, error))
         return false;
-    }
     if (files.empty())
     {
         error = "the payload folder " + Show(folder) + " holds no files";
         return false;
     }
-    std::sort(folders.begin(), folders.end());
-    std::sort(files.begin(), files.end());
-
+    std::vector<std::u16string> folderNames;
     for (const fs::path& relative : folders)
-        writer.AddFolder(relative.generic_u16string());
+        folderNames.push_back(relative.generic_u16string());
+    std::vector<ArchiveFile> archiveFiles;
+    for (const fs::path& relative : files)
+        archiveFiles.push_back(ArchiveFile{relative.generic_u16string(), folder / relative});
+    if (!AddDefaultSkin(request, folderNames, archiveFiles, summary, error))
+        return false;
+    std::sort(folderNames.begin(), folderNames.end());
+    std::sort(archiveFiles.begin(), archiveFiles.end(),
+              [](const ArchiveFile& a, const ArchiveFile& b) { return a.name < b.name; });
+
+    for (const std::u16string& name : folderNames)
+        writer.AddFolder(name);
 
     CBlockPlan plan(std::uintmax_t{request.blockMegabytes} << 20);
-    for (const fs::path& relative : files)
+    for (const ArchiveFile& file : archiveFiles)
     {
-        const std::u16string name = relative.generic_u16string();
-        const std::uintmax_t size = fs::file_size(folder / relative, code);
-        writer.AddFile(name, folder / relative, plan.Place(BlockKeyOf(name, request.x86Filter), size));
+        const std::uintmax_t size = fs::file_size(file.source, code);
+        writer.AddFile(file.name, file.source, plan.Place(BlockKeyOf(file.name, request.x86Filter), size));
         summary.payloadBytes += size;
     }
     for (const std::size_t block : plan.X86Blocks())
         writer.SetBlockFilter(block, BlockFilter::X86);
-    summary.files = files.size();
-    summary.folders = folders.size();
+    summary.files = archiveFiles.size();
+    summary.folders = folderNames.size();
     summary.blocks = plan.UsedBlocks();
     return true;
 }

@@ -2,6 +2,7 @@
 // archive of a payload folder.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -20,6 +21,9 @@ struct PackRequest
     // blocks pass the x86 branch filter before LZMA where that makes them
     // smaller.
     bool x86Filter = false;
+    // The default skin: its files that the payload's skin (Installer/Graphic/)
+    // lacks are packed into it as if the payload held them. Empty: none.
+    std::filesystem::path defaultSkinFolder;
 };
 
 struct PackSummary
@@ -28,6 +32,7 @@ struct PackSummary
     std::size_t folders = 0;
     std::size_t blocks = 0;
     std::size_t x86Blocks = 0; // blocks that pass the x86 filter
+    std::size_t defaultSkinFiles = 0; // files added from the default skin
     std::uintmax_t payloadBytes = 0;
     std::uintmax_t outputBytes = 0;
 };

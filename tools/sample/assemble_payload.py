@@ -7,7 +7,8 @@ and CR LF line ends. The skin is drawn by tools/skin/make_skin.py; packages,
 programs and the font come from the build.
 
     assemble_payload.py --source DIR --out DIR --build DIR --font TTF
-                        [--contact-sheet PNG] [--pack PACKER --program EXE --setup OUT]
+                        [--contact-sheet PNG] [--default-skin DIR]
+                        [--pack PACKER --program EXE --setup OUT]
     assemble_payload.py --pack-only --out PAYLOAD --pack PACKER --program EXE --setup OUT
                         --source - --build - --font -
 """
@@ -102,6 +103,8 @@ def main():
     parser.add_argument("--build", required=True, type=pathlib.Path)
     parser.add_argument("--font", required=True, type=pathlib.Path)
     parser.add_argument("--contact-sheet", type=pathlib.Path)
+    parser.add_argument("--default-skin", type=pathlib.Path,
+                        help="also copy the skin here: the default skin the packer adds to products without one")
     parser.add_argument("--pack", type=pathlib.Path)
     parser.add_argument("--program", type=pathlib.Path)
     parser.add_argument("--setup", type=pathlib.Path)
@@ -123,6 +126,9 @@ def main():
     if not options.font.is_file():
         sys.exit(f"font not found: {options.font} (Debian package fonts-dejavu-core)")
     shutil.copyfile(options.font, graphic / options.font.name)
+    if options.default_skin:
+        shutil.rmtree(options.default_skin, ignore_errors=True)
+        shutil.copytree(graphic, options.default_skin)
 
     for folder, (name, built) in PACKAGES.items():
         setup = options.out / "Packages" / folder / "Setup"

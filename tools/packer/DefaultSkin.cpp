@@ -1,0 +1,35 @@
+#include "tools/packer/DefaultSkin.h"
+
+#include <algorithm>
+
+namespace
+{
+bool Contains(const std::vector<std::u16string>& names, const std::u16string& name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::u16string& known) { return EqualsIgnoreCase(known, name); });
+}
+} // namespace
+
+bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
+{
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+               auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+std::vector<std::u16string> DefaultSkinAdditions(const std::vector<std::u16string>& payloadSkin,
+                                                 const std::vector<std::u16string>& defaultSkin)
+{
+    std::vector<std::u16string> additions;
+    for (const std::u16string& name : defaultSkin)
+        if (!Contains(payloadSkin, name) && !Contains(additions, name))
+            additions.push_back(name);
+    return additions;
+}
+
+bool SkinHasTable(const std::vector<std::u16string>& payloadSkin, const std::vector<std::u16string>& additions)
+{
+    return Contains(payloadSkin, kSkinTableName) || Contains(additions, kSkinTableName);
+}
