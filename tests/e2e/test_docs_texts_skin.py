@@ -135,3 +135,18 @@ def test_every_image_is_documented_with_its_file_and_size():
              for number in sorted(table)
              if documented[number] != (table[number], png_size(GRAPHIC / table[number]))}
     assert wrong == {}
+
+
+def text_numbers(path):
+    return {int(line.split("\t")[0]) for line in path.read_text(encoding="utf-8-sig").splitlines()
+            if re.match(r"\d+\t", line)}
+
+
+def test_the_kits_language_files_carry_every_text_of_the_samples():
+    # The kit's files are the sample's with the product named by a token: a
+    # text added to the sample and forgotten there would show in English.
+    for code in ("eng", "ger", "ara"):
+        kit = ROOT / "tools" / "packer" / "Languages" / f"Installer_{code}.txt"
+        sample = ROOT / "samples" / "product" / "Installer" / "Language" / f"Installer_{code}.txt"
+        assert text_numbers(kit) == text_numbers(sample), code
+        assert "Varda" not in kit.read_text(encoding="utf-8-sig"), code
