@@ -162,4 +162,4 @@ def test_the_wizard_of_a_kit_product_looks_like_the_sample(kit, tmp_path, no_pro
         assert brightness > 120, f"{page}: the page is dark ({brightness:.0f})"
         # The same skin and layout; only the product's name and texts differ.
         share = differing_share(picture, ours[page])
-        assert share < 0.08, f"{page}: {share:.1%} of the pixels differ from the sample's page"
+        assert share < 0.04, f"{page}: {share:.1%} of the pixels differ from the sample's page"
