@@ -243,6 +243,16 @@ bool CInstallerApp::PrepareRun()
     m_engine->SetLogSettings(log.attributes != 0, log.mode);
 
     ReadSilentMode();
+    // Found from the installed products, maintenance means this version is
+    // installed under another product code than the setup's main package
+    // (the same product code would be maintenance of this version, which a
+    // silent run repairs). Unattended, the maintenance page would choose
+    // removal: a silent run that was not asked to remove never does.
+    if (m_silent && !modeFromOptions && m_runMode == RunMode::Maintenance)
+    {
+        RefuseSilentRemoval();
+        return false;
+    }
     m_show[ShowG] = false;
     if (m_runMode & RunMode::Install)
     {
@@ -305,6 +315,23 @@ bool CInstallerApp::PrepareRun()
     // cache; otherwise with the run).
     ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
     return true;
+}
+
+void CInstallerApp::RefuseSilentRemoval()
+{
+    std::wstring found;
+    if (const CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
+    {
+        std::vector<RelatedProduct> installed;
+        if (m_engine->QueryRelatedProducts(main->upgradeCode, installed) && !installed.empty())
+            found = L" as " + installed.front().productCode + L" " + installed.front().versionString;
+        found = L"the main package " + main->packageName + L" is installed" + found + L", not as its configured "
+                L"product code " + main->productCode + L"; ";
+    }
+    Log(L"Refused: " + found + L"a silent run repairs only the product code it installs and removes nothing "
+        L"unless /X or /MAINTENANCE asks for it (PRODUCTGUID must be the package's ProductCode)");
+    m_exitCode = ExitCode::OtherProductCodeInstalled;
+    CloseWizard();
 }
 
 // The product's cache folder comes into being only here, in a run with

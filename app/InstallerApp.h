@@ -81,6 +81,7 @@ public:
     // administrator check. False when the setup must end (already closing).
     bool PrepareRun();
     bool SecureCacheFolder();
+    void RefuseSilentRemoval();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

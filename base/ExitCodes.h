@@ -11,6 +11,7 @@ constexpr int AlreadyRunning = 1618;        // another copy of the setup runs
 constexpr int InitializationFailed = 1610;  // payload, configuration, skin or language unusable
 constexpr int NotAdministrator = 5;         // administrator rights are missing
 constexpr int NewerVersionInstalled = 1638; // a newer version of the product is installed
+constexpr int OtherProductCodeInstalled = 1638; // this version, under another product code
 constexpr int NothingToDo = 1605;           // no main package, or no page to show
 constexpr int UnpackFailed = 1603;          // unpack-only mode could not write the payload
 constexpr int CacheFolderRefused = 1603;    // the installation cache folder cannot be made safe
@@ -32,7 +33,8 @@ inline constexpr Meaning kMeanings[] = {
     {NothingToDo, L"nothing to do (no main package, or nothing to show)"},
     {InitializationFailed, L"initialisation failed (payload, configuration, skin, language, or no window can be made)"},
     {AlreadyRunning, L"another copy of the setup is running"},
-    {NewerVersionInstalled, L"a newer version of the product is installed"},
+    {NewerVersionInstalled, L"a newer version of the product is installed, or (in a silent run) this version "
+                            L"under another product code than the setup's, which only /X removes"},
 };
 
 // The meaning of one of the setup's own codes; null for any other code.

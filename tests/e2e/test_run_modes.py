@@ -10,7 +10,8 @@ import time
 
 import pytest
 
-from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
+from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, unchecked_variant, variant, windows
+from test_setup_log import temp_logs  # noqa: F401 (a fixture)
 from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
                            install_completed, installed_versions, msiexec, registry_value, running, stop,
@@ -378,3 +379,26 @@ def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_
     finally:
         wizard.close()
     assert {MAIN, DRIVER, DIALER} <= installed_versions().keys(), "the MSI packages before it stay"
+
+
+def test_a_silent_run_never_removes_a_product_installed_under_another_product_code(clean, tmp_path, temp_logs):
+    # The configuration names a product code the main package does not have:
+    # the first run installs the package under its own code; the second
+    # finds this version installed under another code. Unattended, the
+    # maintenance page would choose removal; a silent run refuses instead.
+    wrong = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E99}"
+    setup = unchecked_variant(tmp_path, sample_icf().set("PKG1", "PRODUCTGUID", wrong))
+    assert silent(setup) == 0
+    before = installed_versions()
+    assert {MAIN, DRIVER, DIALER} <= before.keys()
+    first_logs = set(temp_logs())
+    assert silent(setup) == 1638
+    assert installed_versions() == before, "nothing was removed"
+    (second,) = set(temp_logs()) - first_logs
+    log = second.read_text(encoding="utf-8")
+    assert f"installed as {MAIN} 2.1.14, not as its configured product code {wrong}" in log
+    assert "removes nothing unless /X or /MAINTENANCE asks for it" in log
+    # Asked to, it does remove the product.
+    assert silent(setup, "/X") == 0
+    assert MAIN not in installed_versions()
+    shutil.rmtree(DRIVE_C / "ProgramData" / "Installations" / wrong, ignore_errors=True)
