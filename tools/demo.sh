@@ -9,12 +9,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash tools/bootstrap.sh
-bash tools/build.sh x64
 
 . tools/wine-env.sh
 start_virtual_display
 wine_start_session
 trap 'wine_end_session; stop_virtual_display' EXIT
+bash tools/build.sh x64
 
 echo
 /usr/bin/python3 tools/demo.py "$@"

@@ -45,10 +45,26 @@ cp docs/kit.md "$kit/README.md"
 rm -f "$kit/docs/kit.md"
 
 # The template product: what `packer.exe --new` makes of the example package.
+# Reading a package makes Wine create its desktop window, which serves every
+# later program of the prefix on the display it was made with: without a
+# display of the caller's, the kit makes one for itself and ends the Wine
+# session with it, so that no later run inherits a desktop without a screen.
 . tools/wine-env.sh
+own_display=0
+if [ -z "${DISPLAY:-}" ]; then
+  start_virtual_display
+  own_display=1
+fi
 wine_start_session
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+finish() {
+  rm -rf "$work"
+  if [ "$own_display" -eq 1 ]; then
+    wine_end_session
+    stop_virtual_display
+  fi
+}
+trap finish EXIT
 printf 'Example Product: replace this package with your own.\r\n' > "$work/ReadMe.txt"
 cp samples/kit/Example.wxs "$work/"
 (cd "$work" && wixl -o Example.msi Example.wxs) || fail "wixl could not build the example package"

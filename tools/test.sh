@@ -6,13 +6,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash tools/bootstrap.sh
-bash tools/build.sh x64 x86
-bash tools/kit.sh
 
+# The Wine session, with its display, comes first: what the build and the
+# kit run under Wine then shares the desktop the tests use.
 . tools/wine-env.sh
 start_virtual_display
 wine_start_session
 trap 'wine_end_session; stop_virtual_display' EXIT
+bash tools/build.sh x64 x86
+bash tools/kit.sh
 
 status=0
 ctest --test-dir build/x64 --output-on-failure || status=1

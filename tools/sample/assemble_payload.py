@@ -83,8 +83,12 @@ def wine_env():
 def pack(packer, program, payload, setup):
     env = wine_env()
     quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    subprocess.run(["wineserver", "-p"], env=env, **quiet)
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=300, **quiet)
+    # A persistent session's desktop serves every later program of the
+    # prefix on the display it was made with: without a display it would
+    # serve the tests and the demo none. Then the packer runs on its own.
+    if env.get("DISPLAY"):
+        subprocess.run(["wineserver", "-p"], env=env, **quiet)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=env, timeout=300, **quiet)
     with tempfile.TemporaryFile() as log:
         done = subprocess.run(["wine", str(packer), "--program", str(program), "--payload", str(payload),
                                "--output", str(setup)], env=env, stdin=subprocess.DEVNULL, stdout=log,
