@@ -28,7 +28,8 @@ std::string PackageSectionNames(const IcfDocument& document)
 {
     std::vector<std::string> names;
     for (const IcfSection* section : document.SectionsOf(SectionKind::Package))
-        names.push_back(SectionLabel(*section));
+        if (document.Package(section->header.first) == section)
+            names.push_back(SectionLabel(*section));
     return names.empty() ? "there is none" : "there are " + JoinNames(names);
 }
 
