@@ -44,7 +44,14 @@ def findings(output):
 
 
 def line_of(folder, relative, text):
-    lines = (folder / relative).read_bytes().decode("utf-8", "replace").splitlines()
+    """The number of the first line holding `text` in the file that will be
+    packed: the product's, else the default skin's."""
+    path = folder / relative
+    if not path.exists() and relative.startswith("Installer/Graphic/"):
+        path = PACKER.parent / "Skin" / relative[len("Installer/Graphic/"):]
+    data = path.read_bytes()
+    text_of_file = data[2:].decode("utf-16-le") if data[:2] == b"\xff\xfe" else data.decode("utf-8", "replace")
+    lines = text_of_file.splitlines()
     return str(next(number for number, line in enumerate(lines, 1) if text in line))
 
 
@@ -112,7 +119,7 @@ CASES = [
      f"PRODUCTGUID={OTHER_CODE} but Pelican.msi has ProductCode {PRODUCT_CODE}, write PRODUCTGUID={PRODUCT_CODE}"),
     ("UPGRADECODE differs", edit(ICF, f"UPGRADECODE={UPGRADE_CODE}", f"UPGRADECODE={OTHER_CODE}"),
      ICF, "UPGRADECODE=", "error", f"Pelican.msi has UpgradeCode {UPGRADE_CODE}"),
-    ("VERSION differs", edit(ICF, "VERSION=1.4.2", "VERSION=1.4.3"), ICF, "VERSION=", "error",
+    ("VERSION differs", edit(ICF, "VERSION=1.4.2", "VERSION=1.4.3"), ICF, "VERSION=1.4.3", "error",
      "VERSION=1.4.3 but Pelican.msi has ProductVersion 1.4.2, write VERSION=1.4.2"),
     ("misspelt PACKAGEDIRECTORY", edit(ICF, "PACKAGEDIRECTORY=", "PACKAGEDIRECTROY="), ICF, "PACKAGEDIRECTROY=",
      "error", "unknown key PACKAGEDIRECTROY in [PKG1], did you mean PACKAGEDIRECTORY?"),
@@ -133,7 +140,7 @@ CASES = [
      "is none of ALWAYS or IF_SAME_VERSION or NO"),
     ("language without texts", edit(ICF, "LANGUAGES=2057,1031", "LANGUAGES=2057,1031,4242"), ICF, "LANGUAGES=",
      "error", "\"4242\", which is not a language the setup has texts for"),
-    ("version of letters", edit(ICF, "VERSION=1.4.2", "VERSION=1.4.two"), ICF, "VERSION=", "error", "is not a version"),
+    ("version of letters", edit(ICF, "VERSION=1.4.2", "VERSION=1.4.two"), ICF, "VERSION=1.4.two", "error", "is not a version"),
     ("main package that is not there", edit(ICF, "MAINPACKAGE=PKG1", "MAINPACKAGE=PKG9"), ICF, "MAINPACKAGE=",
      "error", "MAINPACKAGE names PKG9, but there is no [PKG9] section (there are [PKG1])"),
     ("add-on that is not there", edit(ICF, "MAINPACKAGE=PKG1", "MAINPACKAGE=PKG1\nADDONPACKAGES=PKG4"), ICF,
@@ -169,8 +176,8 @@ CASES = [
     ("licence missing", remove("Installer/Eula/Licence_ger.rtf"), ICF, "LANGUAGES=", "error",
      "its licence Installer\\Eula\\Licence_ger.rtf is not in the product folder"),
     ("eleven texts missing", drop_texts(11), GERMAN, None, "warning", "are missing; the setup shows the English text"),
-    ("placeholder lost", edit(GERMAN, "%s", "Pelican"), GERMAN, "Pelican", "warning",
-     "has 0 %s where the English text has"),
+    ("placeholder lost", edit(GERMAN, "40500\tSchritt %s/%s", "40500\tSchritt %s"), GERMAN, "40500", "warning",
+     "text 40500 has 1 %s where the English text has 2"),
     ("UTF-8 mark on other bytes", write(GERMAN, b"\xef\xbb\xbf40000\tPelican\r\n40010\tGr\xfc\xdfe\r\n"), GERMAN,
      None, "error", "starts with the UTF-8 byte-order mark but is not UTF-8"),
     ("configuration in a code page", in_code_page(ICF, "Pelican Works", "P\u00e9lican Works"), ICF, "MANUFACTURER=",
