@@ -253,7 +253,14 @@ int Pack(int argc, wchar_t** argv)
     if (!checkOnly && request.output.empty())
         return UsageError("--output is required (or --check to check only)");
     request.defaultSkinFolder = PackerFolder() / "Skin";
-
+    if (!checkOnly && request.program.empty())
+    {
+        request.program = PackerFolder() / "Installer.exe";
+        std::error_code code;
+        if (!fs::is_regular_file(request.program, code))
+            return UsageError("no --program given, and there is no setup program " + request.program.u8string() +
+                              " beside the packer");
+    }
     if (checkOnly && skipChecks)
         return UsageError("--check and --skip-checks exclude each other");
     std::vector<Finding> findings;
@@ -273,14 +280,6 @@ int Pack(int argc, wchar_t** argv)
         std::fprintf(stderr, "packer: %s stop packing; no setup file was written\n",
                      CountFindings(findings, Severity::Error) > 0 ? "errors" : "warnings (--warnings-as-errors)");
         return 1;
-    }
-    if (request.program.empty())
-    {
-        request.program = PackerFolder() / "Installer.exe";
-        std::error_code code;
-        if (!fs::is_regular_file(request.program, code))
-            return UsageError("no --program given, and there is no setup program " + request.program.u8string() +
-                              " beside the packer");
     }
 
     PackSummary summary;
