@@ -16,6 +16,7 @@
 
 class CPayloadExtractor;
 class CIcfLineReader;
+class CIcfReadListener;
 
 struct GeneralSettings
 {
@@ -114,6 +115,9 @@ public:
     // it). What was read stays in place either way.
     bool ReadConfiguration(const std::uint8_t* data, size_t size);
     bool ReadConfiguration(const std::vector<std::uint8_t>& bytes) { return ReadConfiguration(bytes.data(), bytes.size()); }
+    // Every later reading tells `listener` (not owned; null: none) what it
+    // met on each line.
+    void SetReadListener(CIcfReadListener* listener) { m_readListener = listener; }
     // The whole model as ICF text (LF line ends, no byte-order mark).
     std::wstring WriteConfiguration() const;
     // Only the _INTERNAL section (empty without an install source).
@@ -289,4 +293,5 @@ private:
     // While merging: packages of a merge file keep their declared kinds.
     bool m_promoteFirstPackage = true;
     bool m_layoutMerged = false; // the MERGE file was merged into the working layout
+    CIcfReadListener* m_readListener = nullptr;
 };

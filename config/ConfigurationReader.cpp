@@ -2,6 +2,7 @@
 #include "config/Configuration.h"
 
 #include "config/IcfLineReader.h"
+#include "config/IcfReadListener.h"
 #include "payload/PayloadExtractor.h"
 
 #include <algorithm>
@@ -16,13 +17,20 @@ using KeyTable = std::vector<std::pair<const wchar_t*, Setter>>;
 // Reads the key lines of the current section up to the next known header
 // (left for the caller to read) or the end of the data, and hands each known
 // key to its setter. Comments, lines without a value and unknown keys are
-// skipped.
-void ReadKeys(CIcfLineReader& reader, const KeyTable& keys)
+// skipped. A listener hears of every line but comments.
+void ReadKeys(CIcfLineReader& reader, const KeyTable& keys, CIcfReadListener* listener)
 {
     std::wstring line;
     std::wstring key;
     std::wstring value;
     Icf::SectionHeader header;
+    if (listener)
+    {
+        std::vector<std::wstring> names;
+        for (const auto& entry : keys)
+            names.emplace_back(entry.first);
+        listener->OnSectionKeys(names);
+    }
     while (reader.ReadLine(line))
     {
         if (Icf::ParseSectionHeader(line, header))
@@ -30,16 +38,19 @@ void ReadKeys(CIcfLineReader& reader, const KeyTable& keys)
             reader.UnreadLine();
             return;
         }
-        if (Icf::IsComment(line) || !Icf::SplitKeyValue(line, key, value))
+        if (Icf::IsComment(line))
             continue;
-        for (const auto& entry : keys)
+        if (!Icf::SplitKeyValue(line, key, value))
         {
-            if (key == entry.first)
-            {
-                entry.second(value);
-                break;
-            }
+            if (listener)
+                listener->OnSkippedLine(reader.LineNumber(), line);
+            continue;
         }
+        const auto entry = std::find_if(keys.begin(), keys.end(), [&key](const auto& known) { return key == known.first; });
+        if (entry != keys.end())
+            entry->second(value);
+        if (listener)
+            listener->OnKey(reader.LineNumber(), key, value, entry != keys.end());
     }
 }
 
@@ -112,7 +123,14 @@ void CConfiguration::ReadSections(CIcfLineReader& reader)
     while (reader.ReadLine(line))
     {
         if (!Icf::ParseSectionHeader(line, header))
-            continue; // comments and stray lines outside a section
+        {
+            // comments and stray lines outside a section
+            if (m_readListener && !Icf::IsComment(line))
+                m_readListener->OnSkippedLine(reader.LineNumber(), line);
+            continue;
+        }
+        if (m_readListener)
+            m_readListener->OnSection(reader.LineNumber(), header);
         switch (header.kind)
         {
         case Icf::SectionKind::General: ReadGeneral(reader); break;
@@ -190,7 +208,7 @@ void CConfiguration::ReadGeneral(CIcfLineReader& reader)
          }},
         {L"REINSTALLMODE", Text(g.reinstallMode)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
 }
 
 void CConfiguration::ReadPackage(CIcfLineReader& reader, long number)
@@ -247,7 +265,7 @@ void CConfiguration::ReadPackage(CIcfLineReader& reader, long number)
         {L"EXETIMEOUT", [&p](const std::wstring& value) { p.exeTimeoutMs = SecondsToMs(value); }},
         {L"WAITFORWINDOW", Text(p.waitForWindow)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
 
     // Rules read so far that name this package, or name none (all packages).
     const auto carries = [number](const CProductRule& rule) {
@@ -280,7 +298,7 @@ void CConfiguration::ReadVariant(CIcfLineReader& reader, long packageNumber, lon
         {L"TRANSFORMSREQUIRED", [&v](const std::wstring& value) { v.transformsRequired = Icf::ParseFlag(value); }},
         {L"WAITFORWINDOW", Text(v.waitForWindow)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
     // Package numbers are unique within a file; should two sections share
     // one, the variant goes to the first.
     const auto owner = std::find_if(m_packages.begin(), m_packages.end(),
@@ -303,7 +321,7 @@ void CConfiguration::ReadRule(CIcfLineReader& reader, bool blocking)
              r.affectedNumbers.insert(r.affectedNumbers.end(), numbers.begin(), numbers.end());
          }},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
     (blocking ? m_blockingRules : m_requiredRules).push_back(std::move(rule));
 }
 
@@ -316,7 +334,7 @@ void CConfiguration::ReadAutostart(CIcfLineReader& reader)
         {L"COMMANDLINE", Text(a.commandLine)},
         {L"INCLUDEINREBOOT", Flag(a.includeInReboot)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
     m_autostarts.push_back(std::move(a));
 }
 
@@ -330,7 +348,7 @@ void CConfiguration::ReadTeaser(CIcfLineReader& reader)
         {L"FONT", Text(t.font)},
         {L"FONTCOLOR", Colour(t.fontColor)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
     m_teasers.push_back(std::move(t));
 }
 
@@ -341,7 +359,7 @@ void CConfiguration::ReadWebUpdate(CIcfLineReader& reader)
         {L"FILENAME", Text(m_webUpdate.fileName)},
         {L"TIMEOUT", Integer(m_webUpdate.timeout)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
     m_webUpdate.configured = !m_webUpdate.server.empty() && !m_webUpdate.fileName.empty();
 }
 
@@ -350,7 +368,7 @@ void CConfiguration::ReadInternal(CIcfLineReader& reader)
     const KeyTable keys = {
         {L"_INSTALLSOURCE", [this](const std::wstring& value) { m_extractor.SetInstallSource(Icf::LimitText(value)); }},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
 }
 
 void CConfiguration::ReadCustom(CIcfLineReader& reader)
@@ -360,7 +378,7 @@ void CConfiguration::ReadCustom(CIcfLineReader& reader)
         {L"STARTINGPAGEURL", Text(m_custom.startingPageUrl)},
         {L"CUSTOMERCAREPHONE", Text(m_custom.customerCarePhone)},
     };
-    ReadKeys(reader, keys);
+    ReadKeys(reader, keys, m_readListener);
 }
 
 void CConfiguration::FinishReading()

@@ -15,25 +15,37 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
         if (AtEnd())
             return false;
         m_lineStart = m_position;
+        m_lineEndsAtStart = m_lineEnds;
+        m_lineNumberBefore = m_lineNumber;
+        const std::size_t number = m_lineEnds + 1;
         while (!AtEnd() && line.size() < m_maxLineLength)
         {
             const wchar_t unit = m_text[m_position++];
             if (unit == L'\n')
+            {
+                ++m_lineEnds;
                 break;
+            }
             if (unit == L'\r')
             {
                 if (!AtEnd())
                     ++m_position;
+                ++m_lineEnds;
                 break;
             }
             line += unit;
         }
         if (!line.empty())
+        {
+            m_lineNumber = number;
             return true;
+        }
     }
 }
 
 void CIcfLineReader::UnreadLine()
 {
     m_position = m_lineStart;
+    m_lineEnds = m_lineEndsAtStart;
+    m_lineNumber = m_lineNumberBefore;
 }

@@ -22,6 +22,10 @@ public:
     bool ReadLine(std::wstring& line);
     // The next ReadLine returns the line just read again.
     void UnreadLine();
+    // The number of the line just read in the file, counting from 1 and
+    // counting empty lines (the rest of a split line keeps its line's
+    // number); 0 before the first line.
+    std::size_t LineNumber() const { return m_lineNumber; }
 
 private:
     bool AtEnd() const { return m_position >= m_text.size(); }
@@ -30,4 +34,8 @@ private:
     std::size_t m_maxLineLength;
     std::size_t m_position = 0; // in characters
     std::size_t m_lineStart = 0;
+    std::size_t m_lineEnds = 0;      // line ends passed so far
+    std::size_t m_lineNumber = 0;
+    std::size_t m_lineEndsAtStart = 0; // for UnreadLine
+    std::size_t m_lineNumberBefore = 0;
 };

@@ -148,7 +148,11 @@ def signature_verifies(path, cert):
 
 
 def pack(program, payload, output, *extra):
-    return run_windows(PACKER, "--program", program, "--payload", payload, "--output", output, *extra)
+    """Packs without the packer's checks: these payloads are made to test the
+    setup and the archive, many of them broken on purpose
+    (test_packer_checks.py tests the checks)."""
+    return run_windows(PACKER, "--program", program, "--payload", payload, "--output", output, "--skip-checks",
+                       *extra)
 
 
 def tree(folder):

@@ -302,7 +302,8 @@ def test_a_packer_alone_in_its_folder(case, payload, tmp_path):
         shutil.copy(PROBE, lone / "Installer.exe")
     elif case == "no skin anywhere":
         (payload / "Installer" / "Graphic" / "Skin.icf").unlink()
-    result = run_windows(lone / "packer.exe", *program, "--payload", payload, "--output", setup)
+    # The payload is no product (the checks are test_packer_checks.py's).
+    result = run_windows(lone / "packer.exe", *program, "--payload", payload, "--output", setup, "--skip-checks")
 
     if case == "no program beside it":
         assert result.returncode == 2, result.stdout + result.stderr

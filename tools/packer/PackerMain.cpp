@@ -2,7 +2,8 @@
 // folder to start from.
 //
 //   packer [--program Installer.exe] --payload <folder> --output Setup.exe [--level 0-9]
-//          [--block-megabytes N] [--exe-filter]
+//          [--block-megabytes N] [--exe-filter] [--warnings-as-errors]
+//   packer --check --payload <folder> [--warnings-as-errors]
 //   packer --new <folder> --name <product name> --manufacturer <name> [--languages 2057,1031]
 //          <package.msi>...
 #include "base/TextEncoding.h"
@@ -10,6 +11,7 @@
 #include "tools/packer/NewProduct.h"
 #include "tools/packer/NewProductText.h"
 #include "tools/packer/SetupPacker.h"
+#include "tools/packer/checks/PayloadCheck.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,7 +25,8 @@ namespace
 {
 constexpr const char* kUsage =
     "Usage: packer [--program <Installer.exe>] --payload <folder> --output <Setup.exe> [--level 0-9]\n"
-    "              [--block-megabytes N] [--exe-filter]\n"
+    "              [--block-megabytes N] [--exe-filter] [--warnings-as-errors | --skip-checks]\n"
+    "       packer --check --payload <folder> [--warnings-as-errors]\n"
     "       packer --new <folder> --name \"<product name>\" --manufacturer \"<name>\"\n"
     "              [--languages 2057,1031,...] <package.msi>...\n"
     "\n"
@@ -45,6 +48,21 @@ constexpr const char* kUsage =
     "filter (BCJ) before LZMA when that makes it smaller (it does for single programs, it tends\n"
     "not to for many related libraries); packing then takes longer.\n"
     "\n"
+    "Checks: before it packs, the packer checks the product folder as the setup will read it\n"
+    "(with the default skin merged in): the text files' encodings, the configuration's lines,\n"
+    "sections, keys and values, required keys and references, the files the configuration\n"
+    "names, each Windows Installer package's ProductCode, UpgradeCode and ProductVersion\n"
+    "against its section, the language files and licences, the skin's images and font.\n"
+    "Each finding is a line on standard output, paths relative to the product folder:\n"
+    "  Installer\\Configuration.icf(12): error: <what is wrong>, <what to do>\n"
+    "  Installer\\Language\\Installer_ger.txt: warning: <about the whole file>\n"
+    "and a last line counts them (packer: 1 error, 2 warnings). An error stops packing: no\n"
+    "setup file is written and the exit code is 1. Warnings are reported and packing goes on.\n"
+    "  --check               check only: write nothing (no --output needed)\n"
+    "  --warnings-as-errors  a warning stops packing (and fails --check) as an error does\n"
+    "  --skip-checks         pack without checking (a setup broken on purpose, to test how the\n"
+    "                        setup meets a broken product)\n"
+    "\n"
     "New product (--new): writes the folder <folder>, which must not exist or be empty:\n"
     "  Installer\\Configuration.icf          the configuration (UTF-8, every key commented): the\n"
     "                                       first package is the main package, each package's\n"
@@ -64,7 +82,7 @@ constexpr const char* kUsage =
     "Installer packages (.msi). The folder packs at once with the default program and skin:\n"
     "  packer --payload <folder> --output Setup.exe\n"
     "\n"
-    "Exit code: 0 done, 1 failed, 2 wrong usage.\n";
+    "Exit code: 0 done, 1 failed (or errors found), 2 wrong usage.\n";
 
 // A whole decimal number from `lowest` to `highest`.
 template <typename Number>
@@ -177,15 +195,33 @@ int NewProduct(int argc, wchar_t** argv)
     return 0;
 }
 
+// Prints the findings and their count; true when they allow packing.
+bool ReportFindings(const std::vector<Finding>& findings, bool warningsAsErrors)
+{
+    for (const Finding& finding : findings)
+        std::printf("%s\n", FormatFinding(finding).c_str());
+    std::printf("%s\n", FindingsSummary(findings).c_str());
+    std::fflush(stdout);
+    return CountFindings(findings, Severity::Error) == 0 &&
+           (!warningsAsErrors || CountFindings(findings, Severity::Warning) == 0);
+}
+
 int Pack(int argc, wchar_t** argv)
 {
     PackRequest request;
+    bool checkOnly = false;
+    bool warningsAsErrors = false;
+    bool skipChecks = false;
     for (int i = 1; i < argc; ++i)
     {
         const std::wstring option = argv[i];
-        if (option == L"--exe-filter")
+        if (option == L"--exe-filter" || option == L"--check" || option == L"--warnings-as-errors" ||
+            option == L"--skip-checks")
         {
-            request.x86Filter = true;
+            request.x86Filter = request.x86Filter || option == L"--exe-filter";
+            skipChecks = skipChecks || option == L"--skip-checks";
+            checkOnly = checkOnly || option == L"--check";
+            warningsAsErrors = warningsAsErrors || option == L"--warnings-as-errors";
             continue;
         }
         if (i + 1 >= argc)
@@ -210,9 +246,14 @@ int Pack(int argc, wchar_t** argv)
         else
             return UsageError("unknown option");
     }
-    if (request.payloadFolder.empty() || request.output.empty())
-        return UsageError("--payload and --output are both required");
-    if (request.program.empty())
+    if (request.payloadFolder.empty())
+        return UsageError("--payload is required");
+    if (checkOnly && !request.output.empty())
+        return UsageError("--check writes nothing: leave out --output");
+    if (!checkOnly && request.output.empty())
+        return UsageError("--output is required (or --check to check only)");
+    request.defaultSkinFolder = PackerFolder() / "Skin";
+    if (!checkOnly && request.program.empty())
     {
         request.program = PackerFolder() / "Installer.exe";
         std::error_code code;
@@ -220,10 +261,28 @@ int Pack(int argc, wchar_t** argv)
             return UsageError("no --program given, and there is no setup program " + request.program.u8string() +
                               " beside the packer");
     }
-    request.defaultSkinFolder = PackerFolder() / "Skin";
+    if (checkOnly && skipChecks)
+        return UsageError("--check and --skip-checks exclude each other");
+    std::vector<Finding> findings;
+    std::string error;
+    if (skipChecks)
+        findings.clear();
+    else if (!CheckPayload(request.payloadFolder, request.defaultSkinFolder, findings, error))
+    {
+        std::fprintf(stderr, "packer: %s\n", error.c_str());
+        return 1;
+    }
+    const bool passed = skipChecks || ReportFindings(findings, warningsAsErrors);
+    if (checkOnly)
+        return passed ? 0 : 1;
+    if (!passed)
+    {
+        std::fprintf(stderr, "packer: %s stop packing; no setup file was written\n",
+                     CountFindings(findings, Severity::Error) > 0 ? "errors" : "warnings (--warnings-as-errors)");
+        return 1;
+    }
 
     PackSummary summary;
-    std::string error;
     if (!PackSetup(request, summary, error))
     {
         std::fprintf(stderr, "packer: %s\n", error.c_str());
