@@ -15,13 +15,18 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
         if (AtEnd())
             return false;
         m_lineStart = m_position;
+        m_lineEndsAtStart = m_lineEnds;
         while (!AtEnd() && line.size() < m_maxLineLength)
         {
             const wchar_t unit = m_text[m_position++];
             if (unit == L'\n')
+            {
+                ++m_lineEnds;
                 break;
+            }
             if (unit == L'\r')
             {
+                ++m_lineEnds;
                 if (!AtEnd())
                     ++m_position;
                 break;
@@ -29,11 +34,15 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
             line += unit;
         }
         if (!line.empty())
+        {
+            m_lineNumber = m_lineEndsAtStart + 1;
             return true;
+        }
     }
 }
 
 void CIcfLineReader::UnreadLine()
 {
     m_position = m_lineStart;
+    m_lineEnds = m_lineEndsAtStart;
 }

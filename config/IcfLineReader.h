@@ -22,6 +22,10 @@ public:
     bool ReadLine(std::wstring& line);
     // The next ReadLine returns the line just read again.
     void UnreadLine();
+    // The number (from 1) of the file's line that the last ReadLine
+    // returned, counted as an editor counts them: empty lines included, the
+    // rest of a cut line on its line; 0 before the first.
+    std::size_t LineNumber() const { return m_lineNumber; }
 
 private:
     bool AtEnd() const { return m_position >= m_text.size(); }
@@ -30,4 +34,7 @@ private:
     std::size_t m_maxLineLength;
     std::size_t m_position = 0; // in characters
     std::size_t m_lineStart = 0;
+    std::size_t m_lineEnds = 0;        // line ends passed so far
+    std::size_t m_lineEndsAtStart = 0; // m_lineEnds at m_lineStart
+    std::size_t m_lineNumber = 0;
 };
