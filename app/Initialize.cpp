@@ -230,6 +230,9 @@ bool CInstallerApp::PrepareRun()
 
     m_configuration->ApplyCommandLine(m_commandLine);
     LogCommandLine();
+    // Known from here: a skin or a language file that fails below is
+    // reported without a message box when SILENTMODE=1 makes the run silent.
+    ReadSilentMode();
     m_runMode = ChooseRunModeFromOptions();
     if (m_runMode == RunMode::UnpackOnly)
     {
@@ -277,7 +280,6 @@ bool CInstallerApp::PrepareRun()
     const Icf::LogMode log = m_configuration->GetLogMode();
     m_engine->SetLogSettings(log.attributes != 0, log.mode);
 
-    ReadSilentMode();
     m_show[ShowG] = false;
     if (m_runMode & RunMode::Install)
     {

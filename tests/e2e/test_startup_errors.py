@@ -6,7 +6,7 @@ import shutil
 
 import pytest
 
-from conftest import (BUILD, INSTALLER, PAYLOAD, pack, run_setup, run_windows, sample_icf, windows,
+from conftest import (BUILD, INSTALLER, PAYLOAD, ROOT, pack, run_setup, run_windows, sample_icf, windows,
                       wine_env)
 from test_setup_log import temp_folder
 
@@ -165,6 +165,26 @@ def failure_tail(name):
     """What follows the expected text in the log (the product-code line's
     explanation); empty for the others."""
     return " (only a third-party package may go without)" if name == "product-code" else ""
+
+
+def test_silentmode_in_the_configuration_keeps_the_message_box_away(tmp_path):
+    setup = packed(tmp_path, {"Installer/Configuration.icf": sample_icf().set("GENERAL", "SILENTMODE", "1").data(),
+                              "Installer/Graphic/Skin.icf": b""})
+    before = set(temp_folder().glob("*.log"))
+    code, boxes, output = watched(setup, "")
+    assert code == 1610, output
+    assert boxes == [], output
+    assert failure_lines(before) == [rf"Start-up failed: Installer\Graphic\Skin.icf: no {BACKGROUND}"]
+
+
+def test_the_documented_lines_are_those_the_setup_writes():
+    doc = (ROOT / "docs" / "command-line.md").read_text(encoding="utf-8")
+    quoted = ["main-package", "no-package", "product-code", "config-code-page", "config-missing", "no-languages",
+              "unknown-language", "skin-without-729", "language-missing"]
+    for name, _, expected in MISTAKES:
+        if name in quoted:
+            assert f"`{expected}" in doc, expected
+    assert FAILED in " ".join(doc.split())
 
 
 def test_a_bare_program_names_the_configuration_it_lacks(tmp_path):
