@@ -107,8 +107,41 @@ void CInstallerApp::Fail(const std::wstring& why)
         m_exitCode = ExitCode::InitializationFailed;
     // A silent run has nobody to click the message away; its exit code
     // says what happened. The failure may come before the options are read.
+    // The message names the file and what is wrong with it, as the log does:
+    // the person who sees it may be the author testing the setup.
     if (!m_silent && CConfiguration::SilentModeOnCommandLine(m_commandLine) != L"1")
-        ::MessageBoxW(m_hwnd, kInitializationFailed, L"Installer", MB_OK);
+        ::MessageBoxW(m_hwnd, (std::wstring(kInitializationFailed) + L"\n\n" + why).c_str(), L"Installer", MB_OK);
+    CloseWizard();
+}
+
+std::wstring CInstallerApp::LanguageFileFailure(LANGID language) const
+{
+    if (m_configuration->General().languages.empty())
+        return L"Installer\\Configuration.icf: no LANGUAGES line in [GENERAL] (the languages the setup offers)";
+    const std::wstring number = std::to_wstring(language);
+    const std::wstring code = GetLanguageCode(language);
+    if (code.empty())
+        return L"language " + number + L": not a language the setup has a file name for";
+    return L"Installer\\Language\\Installer_" + code + L".txt (language " + number +
+           L"): " + m_resources->LanguageFileProblem();
+}
+
+void CInstallerApp::UnpackOnly()
+{
+    std::wstring folder;
+    m_configuration->GetUnpackRequest(folder);
+    if (folder.empty())
+    {
+        // Beside the setup file, named after it: never the drive's root.
+        const std::wstring path = RunningProgramPath();
+        const size_t dot = path.find_last_of(L'.');
+        folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
+    }
+    Log(L"Run mode: unpack only, into \"" + folder + L"\"");
+    const int unpacked = RunUnpackMode(*m_extractor, folder, m_hwnd);
+    Log(L"Unpacking ended with " + std::to_wstring(unpacked));
+    if (unpacked != 0)
+        m_exitCode = ExitCode::UnpackFailed;
     CloseWizard();
 }
 
@@ -148,7 +181,7 @@ bool CInstallerApp::ChooseInstallLanguage()
     m_resources->ChooseFont(chosen, *m_configuration);
     if (!LoadLanguageFile(chosen))
     {
-        Fail(L"the language file for " + std::to_wstring(chosen) + L" cannot be read");
+        Fail(LanguageFileFailure(chosen));
         return false;
     }
     Ui::SetRightToLeft(IsRightToLeft(chosen));
@@ -174,9 +207,19 @@ bool CInstallerApp::PrepareRun()
     std::wstring cacheFolder = cacheRoot;
     const bool layoutReady = m_configuration->PrepareWorkingLayout(cacheFolder);
     OpenLog(); // named after the product, known from the configuration now
+    if (!layoutReady && !m_extractor->IsArchiveOpen() && CConfiguration::UnpackOnCommandLine(m_commandLine))
+    {
+        // A program without a payload has nothing to unpack, with or without
+        // a configuration beside it: it answers on the console like every
+        // unpack, and waits for no click.
+        Log(L"Configuration: " + FormatConfigurationProblem(m_configuration->Problem()));
+        m_configuration->ApplyCommandLine(m_commandLine);
+        UnpackOnly();
+        return false;
+    }
     if (!layoutReady)
     {
-        Fail(L"the configuration cannot be read or cannot drive a run");
+        Fail(FormatConfigurationProblem(m_configuration->Problem()));
         return false;
     }
     const size_t foreign = m_engine->RemoveForeignPlatformPackages(*m_configuration);
@@ -187,24 +230,13 @@ bool CInstallerApp::PrepareRun()
 
     m_configuration->ApplyCommandLine(m_commandLine);
     LogCommandLine();
+    // Known from here: a skin or a language file that fails below is
+    // reported without a message box when SILENTMODE=1 makes the run silent.
+    ReadSilentMode();
     m_runMode = ChooseRunModeFromOptions();
     if (m_runMode == RunMode::UnpackOnly)
     {
-        std::wstring folder;
-        m_configuration->GetUnpackRequest(folder);
-        if (folder.empty())
-        {
-            // Beside the setup file, named after it: never the drive's root.
-            const std::wstring path = RunningProgramPath();
-            const size_t dot = path.find_last_of(L'.');
-            folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
-        }
-        Log(L"Run mode: unpack only, into \"" + folder + L"\"");
-        const int unpacked = RunUnpackMode(*m_extractor, folder, m_hwnd);
-        Log(L"Unpacking ended with " + std::to_wstring(unpacked));
-        if (unpacked != 0)
-            m_exitCode = ExitCode::UnpackFailed;
-        CloseWizard();
+        UnpackOnly();
         return false;
     }
     if (!m_hwnd)
@@ -227,7 +259,13 @@ bool CInstallerApp::PrepareRun()
     m_languages->SelectLanguage(m_runMode);
     if (m_resources->LoadSkin() != ResourceResult::Success)
     {
-        Fail(L"the skin cannot be read");
+        Fail(L"Installer\\Graphic\\Skin.icf: " + m_resources->SkinFileProblem());
+        return false;
+    }
+    // Refused here rather than shown as pages without a size.
+    if (const std::wstring missing = m_resources->RequiredImageProblem(); !missing.empty())
+    {
+        Fail(missing);
         return false;
     }
     m_steps = std::make_unique<CStepIndicator>(m_resources.get());
@@ -236,13 +274,12 @@ bool CInstallerApp::PrepareRun()
     m_resources->ChooseFont(m_languages->Selected(), *m_configuration);
     if (!languageLoaded)
     {
-        Fail(L"the language file for " + std::to_wstring(m_languages->Selected()) + L" cannot be read");
+        Fail(LanguageFileFailure(m_languages->Selected()));
         return false;
     }
     const Icf::LogMode log = m_configuration->GetLogMode();
     m_engine->SetLogSettings(log.attributes != 0, log.mode);
 
-    ReadSilentMode();
     // Found from the installed products, maintenance means this version is
     // installed under another product code than the setup's main package
     // (the same product code would be maintenance of this version, which a

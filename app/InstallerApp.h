@@ -183,6 +183,11 @@ private:
 
     // Start-up.
     void Fail(const std::wstring& why);
+    // "Installer\Language\Installer_ger.txt (language 1031): missing".
+    std::wstring LanguageFileFailure(LANGID language) const;
+    // Unpack-only mode: the payload into the folder /UNPACK names, reported
+    // on a console; then the run ends.
+    void UnpackOnly();
     void StartLog();
     void OpenLog();
     void LogCommandLine();

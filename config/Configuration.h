@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/Platform.h"
+#include "config/ConfigurationProblem.h"
 #include "config/IcfSyntax.h"
 #include "config/Package.h"
 
@@ -118,6 +119,10 @@ public:
     // Every later reading tells `listener` (not owned; null: none) what it
     // met on each line.
     void SetReadListener(CIcfReadListener* listener) { m_readListener = listener; }
+    // The first thing in the file ReadConfiguration read last that keeps it
+    // from driving a run, with its line (see FindConfigurationProblem); after
+    // PrepareWorkingLayout, what made it fail, with the file named.
+    const ConfigurationProblem& Problem() const { return m_problem; }
     // The whole model as ICF text (LF line ends, no byte-order mark).
     std::wstring WriteConfiguration() const;
     // Only the _INTERNAL section (empty without an install source).
@@ -147,6 +152,9 @@ public:
     static std::wstring SilentModeOnCommandLine(const std::wstring& commandLine);
     // True when the command line asks for the usage text (/? or /HELP).
     static bool HelpOnCommandLine(const std::wstring& commandLine);
+    // True when the command line asks to unpack (/UNPACK, and no /X, which
+    // goes first), as ApplyCommandLine would take it.
+    static bool UnpackOnCommandLine(const std::wstring& commandLine);
     // True when the command line turns logging off (/LOG="OFF" last).
     static bool LoggingOffOnCommandLine(const std::wstring& commandLine);
     // The usage text: every option with its forms, and the exit codes.
@@ -255,6 +263,7 @@ private:
     void FinishReading();
     // Only program packages (kind External) may lack a product code.
     bool EveryInstallerPackageHasProductCode() const;
+    ConfigurationFacts FactsOfReading(const std::uint8_t* data, size_t size) const;
 
     // Merging.
     void TakePackageFrom(CConfiguration& other, CPackage* package);
@@ -274,6 +283,11 @@ private:
     GeneralSettings m_general;
     // MAINPACKAGE's number until its section has been read.
     std::optional<long> m_mainPackageNumber;
+    // The last MAINPACKAGE line as written, for the problem it may make.
+    size_t m_mainPackageLine = 0;
+    std::wstring m_mainPackageValue;
+    bool m_anySection = false;
+    ConfigurationProblem m_problem;
     std::vector<long> m_addOnNumbers;
     std::vector<long> m_externalNumbers;
 

@@ -124,10 +124,19 @@ void CConfiguration::TakePackageFrom(CConfiguration& other, CPackage* package)
 bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
 {
     std::vector<std::uint8_t> bytes;
-    if (m_extractor.ReadFile(kConfigurationFile, kInstallerFolder, bytes, false) != PayloadResult::Success)
+    const int read = m_extractor.ReadFile(kConfigurationFile, kInstallerFolder, bytes, false);
+    if (read != PayloadResult::Success)
+    {
+        m_problem = ConfigurationProblem{std::wstring(kInstallerFolder) + kConfigurationFile, 0,
+                                         read == PayloadResult::NotFound ? L"missing" : L"cannot be read from the payload"};
         return false;
-    if (!ReadConfiguration(bytes))
+    }
+    ReadConfiguration(bytes);
+    if (m_problem.Found())
+    {
+        m_problem.file = std::wstring(kInstallerFolder) + kConfigurationFile;
         return false;
+    }
 
     // Run from an unpacked copy outside the working folder: the files stay
     // where they are, and the cache remembers where that is.
@@ -137,11 +146,23 @@ bool CConfiguration::PrepareWorkingLayout(std::wstring& folder)
 
     const bool merged = HasMergeFile() && MergeConfiguration(m_commandLine.mergeFile);
     if (merged && !EveryInstallerPackageHasProductCode())
+    {
+        // The payload's own packages all have one: the package came from
+        // the merge file.
+        const auto lacking = std::find_if(m_packages.begin(), m_packages.end(), [](const CPackage* p) {
+            return p->kind != PackageKind::External && p->productCode.empty();
+        });
+        m_problem = ConfigurationProblem{m_commandLine.mergeFile, (*lacking)->sectionLine,
+                                         L"[PKG" + std::to_wstring((*lacking)->number) + L"] has no PRODUCTGUID"};
         return false;
+    }
 
     CPackage* main = nullptr;
     if (!GetPackage(GetMainPackageIndex(), main) || main->kind != PackageKind::Main)
+    {
+        m_problem = ConfigurationProblem{std::wstring(kInstallerFolder) + kConfigurationFile, 0, L"no main package"};
         return false;
+    }
     folder = EntryPath::WithTrailingBackslash(folder) + main->productCode + L"\\";
     m_layoutMerged = merged;
     return true;

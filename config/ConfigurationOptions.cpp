@@ -123,6 +123,17 @@ bool CConfiguration::HelpOnCommandLine(const std::wstring& commandLine)
     return help;
 }
 
+bool CConfiguration::UnpackOnCommandLine(const std::wstring& commandLine)
+{
+    bool unpack = false;
+    bool xOption = false;
+    ForEachOption(commandLine, [&unpack, &xOption](const std::wstring& name, const std::vector<std::wstring>&) {
+        unpack = unpack || Named(name, L"UNPACK", L"U");
+        xOption = xOption || Named(name, L"X");
+    });
+    return unpack && !xOption;
+}
+
 bool CConfiguration::LoggingOffOnCommandLine(const std::wstring& commandLine)
 {
     bool off = false;

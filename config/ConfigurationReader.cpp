@@ -3,6 +3,7 @@
 
 #include "config/IcfLineReader.h"
 #include "config/IcfReadListener.h"
+#include "config/TextFileDecoder.h"
 #include "payload/PayloadExtractor.h"
 
 #include <algorithm>
@@ -106,7 +107,22 @@ bool CConfiguration::ReadConfiguration(const std::uint8_t* data, size_t size)
     CIcfLineReader reader(data, size);
     ReadSections(reader);
     FinishReading();
+    m_problem = FindConfigurationProblem(FactsOfReading(data, size));
     return EveryInstallerPackageHasProductCode();
+}
+
+ConfigurationFacts CConfiguration::FactsOfReading(const std::uint8_t* data, size_t size) const
+{
+    ConfigurationFacts facts;
+    facts.size = data ? size : 0;
+    facts.notText = TextFileDecoder::WhyNotText(data, size);
+    facts.anySection = m_anySection;
+    facts.mainPackageLine = m_mainPackageLine;
+    facts.mainPackageValue = m_mainPackageValue;
+    for (const CPackage* package : m_packages)
+        facts.packages.push_back({package->number, package->sectionLine, package->kind == PackageKind::External,
+                                  !package->productCode.empty()});
+    return facts;
 }
 
 bool CConfiguration::EveryInstallerPackageHasProductCode() const
@@ -129,6 +145,7 @@ void CConfiguration::ReadSections(CIcfLineReader& reader)
                 m_readListener->OnSkippedLine(reader.LineNumber(), line);
             continue;
         }
+        m_anySection = true;
         if (m_readListener)
             m_readListener->OnSection(reader.LineNumber(), header);
         switch (header.kind)
@@ -156,7 +173,9 @@ void CConfiguration::ReadGeneral(CIcfLineReader& reader)
         {L"TARGETFOLDER", Text(g.targetFolder)},
         {L"MANUFACTURER", Text(g.manufacturer)},
         {L"MAINPACKAGE",
-         [this](const std::wstring& value) {
+         [this, &reader](const std::wstring& value) {
+             m_mainPackageLine = reader.LineNumber();
+             m_mainPackageValue = Icf::LimitText(value);
              long number = 0;
              m_mainPackageNumber.reset();
              if (Icf::ParsePackageReference(value, number))
@@ -215,6 +234,7 @@ void CConfiguration::ReadPackage(CIcfLineReader& reader, long number)
 {
     auto record = std::make_unique<CPackage>(number);
     CPackage& p = *record;
+    p.sectionLine = reader.LineNumber();
     const auto listed = [number](const std::vector<long>& list) {
         return std::find(list.begin(), list.end(), number) != list.end();
     };

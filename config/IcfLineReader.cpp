@@ -16,8 +16,6 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
             return false;
         m_lineStart = m_position;
         m_lineEndsAtStart = m_lineEnds;
-        m_lineNumberBefore = m_lineNumber;
-        const std::size_t number = m_lineEnds + 1;
         while (!AtEnd() && line.size() < m_maxLineLength)
         {
             const wchar_t unit = m_text[m_position++];
@@ -28,16 +26,16 @@ bool CIcfLineReader::ReadLine(std::wstring& line)
             }
             if (unit == L'\r')
             {
+                ++m_lineEnds;
                 if (!AtEnd())
                     ++m_position;
-                ++m_lineEnds;
                 break;
             }
             line += unit;
         }
         if (!line.empty())
         {
-            m_lineNumber = number;
+            m_lineNumber = m_lineEndsAtStart + 1;
             return true;
         }
     }
@@ -47,5 +45,4 @@ void CIcfLineReader::UnreadLine()
 {
     m_position = m_lineStart;
     m_lineEnds = m_lineEndsAtStart;
-    m_lineNumber = m_lineNumberBefore;
 }

@@ -22,9 +22,9 @@ public:
     bool ReadLine(std::wstring& line);
     // The next ReadLine returns the line just read again.
     void UnreadLine();
-    // The number of the line just read in the file, counting from 1 and
-    // counting empty lines (the rest of a split line keeps its line's
-    // number); 0 before the first line.
+    // The number (from 1) of the file's line that the last ReadLine
+    // returned, counted as an editor counts them: empty lines included, the
+    // rest of a cut line on its line; 0 before the first.
     std::size_t LineNumber() const { return m_lineNumber; }
 
 private:
@@ -34,8 +34,7 @@ private:
     std::size_t m_maxLineLength;
     std::size_t m_position = 0; // in characters
     std::size_t m_lineStart = 0;
-    std::size_t m_lineEnds = 0;      // line ends passed so far
+    std::size_t m_lineEnds = 0;        // line ends passed so far
+    std::size_t m_lineEndsAtStart = 0; // m_lineEnds at m_lineStart
     std::size_t m_lineNumber = 0;
-    std::size_t m_lineEndsAtStart = 0; // for UnreadLine
-    std::size_t m_lineNumberBefore = 0;
 };

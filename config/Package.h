@@ -106,6 +106,7 @@ public:
     CPackage& operator=(const CPackage&) = delete;
 
     long number;
+    std::size_t sectionLine = 0; // of its [PKG<n>] line in the file it was read from
     PackageKind kind = PackageKind::Standard;
 
     std::wstring packageName;

@@ -143,4 +143,17 @@ DecodedTextFile Decode(const std::uint8_t* data, std::size_t size)
     decoded.text = DecodeUtf16(data, size, false);
     return decoded;
 }
+
+std::wstring WhyNotText(const std::uint8_t* data, std::size_t size)
+{
+    if (!data || size == 0)
+        return std::wstring();
+    const DecodedTextFile decoded = Decode(data, size);
+    if (!decoded.readable)
+        return L"marked as UTF-8 but not UTF-8";
+    const bool hasNul = std::find(data, data + size, std::uint8_t{0}) != data + size;
+    if (!decoded.byteOrderMark && decoded.encoding == TextFileEncoding::Utf16LittleEndian && !hasNul)
+        return L"not UTF-8 or UTF-16";
+    return std::wstring();
+}
 } // namespace TextFileDecoder

@@ -37,6 +37,14 @@ namespace TextFileDecoder
 {
 DecodedTextFile Decode(const std::uint8_t* data, std::size_t size);
 
+// Why a file of these ASCII-keyed formats that gave no usable line is no
+// text the setup reads: "marked as UTF-8 but not UTF-8", or "not UTF-8 or
+// UTF-16" for bytes without a mark that are not UTF-8 and hold no NUL byte
+// (a UTF-16 file of these formats always has some; such a file is mostly
+// one saved in a Windows code page). "" for every other file: its text was
+// read, it just held nothing usable.
+std::wstring WhyNotText(const std::uint8_t* data, std::size_t size);
+
 // Strict UTF-8 (no overlong forms, no encoded surrogates, nothing above
 // U+10FFFF, no cut-off sequence) to UTF-16; false and the text cleared
 // when the bytes are not UTF-8.

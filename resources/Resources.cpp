@@ -1,6 +1,7 @@
 #include "resources/Resources.h"
 
 #include "config/Configuration.h"
+#include "config/TextFileDecoder.h"
 #include "payload/EntryPath.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
@@ -53,22 +54,73 @@ std::wstring CResources::ProgramFolder() const
 bool CResources::ReadPayloadFile(const std::wstring& fileName, const std::wstring& folder,
                                  std::vector<std::uint8_t>& bytes)
 {
-    bytes.clear();
-    return m_extractor && m_extractor->ReadFile(fileName, folder, bytes, false) == PayloadResult::Success;
+    return ReadPayloadFileResult(fileName, folder, bytes) == PayloadResult::Success;
 }
+
+int CResources::ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
+                                      std::vector<std::uint8_t>& bytes)
+{
+    bytes.clear();
+    return m_extractor ? m_extractor->ReadFile(fileName, folder, bytes, false) : PayloadResult::NotFound;
+}
+
+namespace
+{
+// How a file the setup could not read is named in a start-up failure.
+const wchar_t* ReadFailure(int result)
+{
+    return result == PayloadResult::NotFound ? L"missing" : L"cannot be read from the payload";
+}
+} // namespace
 
 // --- Images ------------------------------------------------------------------------------
 
 int CResources::LoadSkin()
 {
     std::vector<std::uint8_t> bytes;
-    if (!ReadPayloadFile(L"Skin.icf", kGraphicFolder, bytes))
+    const int read = ReadPayloadFileResult(L"Skin.icf", kGraphicFolder, bytes);
+    m_skinFileProblem = read == PayloadResult::Success ? L"" : ReadFailure(read);
+    if (read != PayloadResult::Success)
         return ResourceResult::FileNotRead;
+    m_skinNotText = TextFileDecoder::WhyNotText(bytes.data(), bytes.size());
     CTextTable table;
     table.Parse(bytes.data(), bytes.size(), CTextTable::kSkinLineLength);
     for (const auto& entry : table.Entries())
         m_images.emplace(entry.first, ImageEntry{entry.second, nullptr});
     return ResourceResult::Success;
+}
+
+std::wstring CResources::RequiredImageProblem()
+{
+    for (const RequiredImages::Required& required : RequiredImages::List())
+    {
+        const RequiredImages::State state = ImageState(required.id);
+        if (state != RequiredImages::State::Usable)
+            return RequiredImages::Problem(required, state, ImageFileName(required.id), m_skinNotText);
+    }
+    return std::wstring();
+}
+
+RequiredImages::State CResources::ImageState(long id)
+{
+    using RequiredImages::State;
+    if (m_images.find(id) == m_images.end())
+        return State::NotInTable;
+    CSkinImage* image = nullptr;
+    if (GetImage(id, &image) == ResourceResult::Success && image && image->GetWidth(CSkinImage::ColourPlane) > 0 &&
+        image->GetHeight(CSkinImage::ColourPlane) > 0)
+        return State::Usable;
+    // Not drawable: the bytes tell a missing file from one that is no PNG.
+    const std::wstring& fileName = m_images.at(id).fileName;
+    bool found = false;
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        found = m_extractor->ReadToMemory(fileName, buffer) == PayloadResult::Success && !buffer.IsEmpty();
+    }
+    else
+        found = IsFile(ProgramFolder() + kGraphicFolder + fileName);
+    return found ? State::NotDecodable : State::FileMissing;
 }
 
 std::wstring CResources::ImageFileName(long id) const
@@ -165,13 +217,21 @@ int CResources::LoadLanguage(const std::wstring& fileName)
         m_englishTexts.Clear();
     }
     std::vector<std::uint8_t> bytes;
-    if (!ReadPayloadFile(fileName, kLanguageFolder, bytes))
+    const int read = ReadPayloadFileResult(fileName, kLanguageFolder, bytes);
+    if (read != PayloadResult::Success)
+    {
+        m_languageFileProblem = ReadFailure(read);
         return ResourceResult::FileNotRead;
+    }
     if (m_texts.Parse(bytes.data(), bytes.size(), CTextTable::kLanguageLineLength) == 0)
     {
         m_languageFile.clear();
+        const std::wstring notText = TextFileDecoder::WhyNotText(bytes.data(), bytes.size());
+        m_languageFileProblem =
+            bytes.empty() ? L"empty" : !notText.empty() ? notText : L"no text lines (a number, a tab, the text)";
         return ResourceResult::NoEntries;
     }
+    m_languageFileProblem.clear();
     m_languageFile = fileName;
     // The payload's English file stands in for what the chosen file lacks;
     // without it the built-in texts do.

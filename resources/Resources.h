@@ -5,6 +5,7 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
+#include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
 #include "resources/TextTable.h"
 
@@ -42,7 +43,14 @@ public:
     CResources& operator=(const CResources&) = delete;
 
     // --- Images ----------------------------------------------------------------------
+    // Reads the image table, Installer\Graphic\Skin.icf; FileNotRead when
+    // it cannot be read (SkinFileProblem says why).
     int LoadSkin();
+    const std::wstring& SkinFileProblem() const { return m_skinFileProblem; }
+    // Why the loaded skin cannot draw the wizard: the first required image
+    // (RequiredImages) that is not in the table, missing or not a PNG it
+    // reads; "" when every one is usable.
+    std::wstring RequiredImageProblem();
     // An ID that is not in the table gives Success and leaves `image` as it was.
     int GetImage(long id, CSkinImage** image);
     int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
@@ -54,6 +62,9 @@ public:
     // Loads the chosen language's file and, beside it, the payload's English
     // file (Installer_eng.txt) for the texts the chosen file lacks.
     int LoadLanguage(const std::wstring& fileName);
+    // Why the last LoadLanguage failed: "missing", "empty", "not UTF-8 or
+    // UTF-16", "no text lines ..."; "" after a success.
+    const std::wstring& LanguageFileProblem() const { return m_languageFileProblem; }
     // The chosen language's text, else the payload's English text, else the
     // built-in English text; IdNotFound when none has the number, NoTable
     // when no language file is loaded.
@@ -87,6 +98,11 @@ private:
 
     std::wstring ProgramFolder() const;
     bool ReadPayloadFile(const std::wstring& fileName, const std::wstring& folder, std::vector<std::uint8_t>& bytes);
+    // The PayloadResult of reading the file.
+    int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
+                              std::vector<std::uint8_t>& bytes);
+    // Whether the table's image `id` can be drawn, and if not, why.
+    RequiredImages::State ImageState(long id);
     void UnloadFont();
 
     CPayloadExtractor* m_extractor;
@@ -95,6 +111,9 @@ private:
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one
     std::wstring m_languageFile;
+    std::wstring m_languageFileProblem;
+    std::wstring m_skinFileProblem;
+    std::wstring m_skinNotText; // TextFileDecoder::WhyNotText of Skin.icf
     std::map<const CPackage*, PackageTexts> m_packageTexts;
     HANDLE m_memoryFont = nullptr;
     std::wstring m_fileFont;

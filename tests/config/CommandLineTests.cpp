@@ -504,3 +504,30 @@ TEST(CommandLineOptions, FileNamesAreMadeFullForACopyThatStartsElsewhere)
         EXPECT_EQ(CConfiguration::OptionValuesFromFolder(c.name, c.values, folder), c.expected) << c.name;
     EXPECT_EQ(CConfiguration::OptionValuesFromFolder(L"MERGE", {L"extra.icf"}, L"C:\\"), Values{L"C:\\extra.icf"});
 }
+
+TEST(CommandLineOptions, UnpackIsReadBeforeAnyConfigurationAsTheRunReadsIt)
+{
+    const struct
+    {
+        const wchar_t* line;
+        bool unpack;
+    } cases[] = {
+        {L"Setup.exe /UNPACK=\"C:\\out\"", true},
+        {L"Setup.exe /u", true},
+        {L"Setup.exe /S=\"1\" /U=\"bad|name\"", true}, // asked for, whatever the folder
+        {L"Setup.exe /UNPACK /X", false},             // /X goes first
+        {L"Setup.exe /X /U", false},
+        {L"Setup.exe /UNPACKED", false},
+        {L"Setup.exe", false},
+        {L"Setup.exe /E=1;2;3;4;5;6;7;8;9;10;11 /U", false}, // the reading ended before it
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(CConfiguration::UnpackOnCommandLine(c.line), c.unpack) << ToUtf8(c.line);
+        CPayloadExtractor extractor;
+        CConfiguration config(extractor);
+        config.ApplyCommandLine(c.line);
+        EXPECT_EQ(config.CommandLine().unpackRequested && !config.CommandLine().xOptionGiven, c.unpack)
+            << ToUtf8(c.line);
+    }
+}

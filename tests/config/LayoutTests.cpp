@@ -168,10 +168,12 @@ TEST_F(WorkingLayoutTest, NoConfigurationOrNoMainPackageFails)
     extractor.OpenPayloadFrom(place / L"media\\Setup.exe", nullptr);
     std::wstring folder = Base();
     EXPECT_FALSE(config.PrepareWorkingLayout(folder)) << "no configuration anywhere";
+    EXPECT_EQ(FormatConfigurationProblem(config.Problem()), L"Installer\\Configuration.icf: missing");
 
     WriteBytes(place / L"media\\Installer\\Configuration.icf", Bytes(L"[GENERAL]\nMANUFACTURER=x\n"));
     CConfiguration empty(extractor);
     EXPECT_FALSE(empty.PrepareWorkingLayout(folder)) << "no package, no cache folder";
+    EXPECT_EQ(FormatConfigurationProblem(empty.Problem()), L"Installer\\Configuration.icf: no [PKGn] section");
 }
 
 TEST_F(WorkingLayoutTest, AnInstallerPackageWithoutProductCodeFails)
@@ -220,4 +222,6 @@ TEST_F(WorkingLayoutTest, AnInstallerPackageWithoutProductCodeFails)
     ASSERT_TRUE(merging.HasMergeFile());
     std::wstring folder = Base();
     EXPECT_FALSE(merging.PrepareWorkingLayout(folder));
+    EXPECT_EQ(FormatConfigurationProblem(merging.Problem()), place / L"merge.icf(3): [PKG1] has no PRODUCTGUID")
+        << "the merge file and its line";
 }

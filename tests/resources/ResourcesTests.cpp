@@ -534,3 +534,142 @@ TEST(Fonts, TheSkinFontLoadsFromThePayloadUnlessTheLanguageNeedsTheSystemFont)
     missing.ReadConfiguration(IcfBytes(L"[GENERAL]\nFONT=Nothing\n"));
     EXPECT_TRUE(resources.ChooseFont(1033, missing)) << "FONTFILE empty: the defaults, not in this payload";
 }
+
+TEST(RequiredImages, Messages)
+{
+    const RequiredImages::Required background = RequiredImages::List().front();
+    ASSERT_EQ(background.id, 729);
+    struct Case
+    {
+        RequiredImages::State state;
+        const wchar_t* tableNotText;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {RequiredImages::State::Usable, L"", L""},
+        {RequiredImages::State::NotInTable, L"",
+         L"Installer\\Graphic\\Skin.icf: no image 729, the page background, which gives every page its size"},
+        {RequiredImages::State::NotInTable, L"not UTF-8 or UTF-16",
+         L"Installer\\Graphic\\Skin.icf: no image 729, the page background, which gives every page its size; "
+         L"the file is not UTF-8 or UTF-16"},
+        {RequiredImages::State::FileMissing, L"",
+         L"Installer\\Graphic\\bg.png (image 729, the page background, which gives every page its size): missing"},
+        {RequiredImages::State::NotDecodable, L"",
+         L"Installer\\Graphic\\bg.png (image 729, the page background, which gives every page its size): "
+         L"not a PNG the setup can read"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RequiredImages::Problem(background, c.state, L"bg.png", c.tableNotText), c.expected);
+}
+
+// The page background as the skin gives it, in a payload and beside a setup
+// without one: what start-up says of it.
+TEST(RequiredImages, ThePageBackgroundInEveryState)
+{
+    struct Case
+    {
+        const char* name;
+        std::string table;
+        std::vector<std::pair<std::string, std::string>> files; // in Installer/Graphic/
+        const wchar_t* expected;
+    };
+    const std::string background = EncodePng({611, 550, PNG_COLOR_TYPE_RGB, 8, std::vector<std::uint8_t>(611 * 550 * 3, 90)});
+    const Case cases[] = {
+        {"usable", "729\tbg.png\r\n", {{"bg.png", background}}, L""},
+        {"not named", "730\tbar.png\r\n", {{"bg.png", background}},
+         L"Installer\\Graphic\\Skin.icf: no image 729, the page background, which gives every page its size"},
+        {"an empty table", "", {{"bg.png", background}},
+         L"Installer\\Graphic\\Skin.icf: no image 729, the page background, which gives every page its size"},
+        {"a table in a code page", "729\tb\xE4.png\r\n", {{"bg.png", background}},
+         L"Installer\\Graphic\\Skin.icf: no image 729, the page background, which gives every page its size; "
+         L"the file is not UTF-8 or UTF-16"},
+        {"the file is missing", "729\tgone.png\r\n", {{"bg.png", background}},
+         L"Installer\\Graphic\\gone.png (image 729, the page background, which gives every page its size): missing"},
+        {"the file is no PNG", "729\tbg.png\r\n", {{"bg.png", "not an image"}},
+         L"Installer\\Graphic\\bg.png (image 729, the page background, which gives every page its size): "
+         L"not a PNG the setup can read"},
+        {"a cut PNG", "729\tbg.png\r\n", {{"bg.png", background.substr(0, 60)}},
+         L"Installer\\Graphic\\bg.png (image 729, the page background, which gives every page its size): "
+         L"not a PNG the setup can read"},
+    };
+    for (const Case& c : cases)
+    {
+        for (bool packed : {true, false})
+        {
+            CTempFolder place;
+            if (packed)
+            {
+                std::vector<ArchiveEntry> entries = {{"Installer/Graphic/Skin.icf", c.table}};
+                for (const auto& file : c.files)
+                    entries.push_back({"Installer/Graphic/" + file.first, file.second});
+                WriteSetupFile(place / L"Setup.exe", entries);
+            }
+            else
+            {
+                WriteBytes(place / L"Setup.exe", "MZ");
+                WriteBytes(place / L"Installer\\Graphic\\Skin.icf", c.table);
+                for (const auto& file : c.files)
+                    WriteBytes(place / (L"Installer\\Graphic\\" + std::wstring(file.first.begin(), file.first.end())),
+                               file.second);
+            }
+            CPayloadExtractor extractor;
+            extractor.OpenPayloadFrom(place / L"Setup.exe", nullptr);
+            ASSERT_EQ(extractor.IsArchiveOpen(), packed) << c.name;
+            CResources resources(&extractor);
+            ASSERT_EQ(resources.LoadSkin(), ResourceResult::Success) << c.name;
+            EXPECT_EQ(resources.RequiredImageProblem(), c.expected) << c.name << (packed ? ", packed" : ", beside");
+        }
+    }
+}
+
+TEST_F(ResourcesTest, WhyASkinTableOrALanguageFileCannotBeUsed)
+{
+    CPayloadExtractor noPayload;
+    CResources withoutSkin(&noPayload);
+    EXPECT_EQ(withoutSkin.LoadSkin(), ResourceResult::FileNotRead);
+    EXPECT_EQ(withoutSkin.SkinFileProblem(), L"missing");
+
+    struct Case
+    {
+        const wchar_t* file;
+        int result;
+        const wchar_t* problem;
+    };
+    const Case cases[] = {
+        {L"Installer_fre.txt", ResourceResult::FileNotRead, L"missing"},
+        {L"Installer_none.txt", ResourceResult::NoEntries, L"no text lines (a number, a tab, the text)"},
+        {L"Installer_ger.txt", ResourceResult::Success, L""},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(resources.LoadLanguage(c.file), c.result) << ToUtf8(c.file);
+        EXPECT_EQ(resources.LanguageFileProblem(), c.problem) << ToUtf8(c.file);
+    }
+}
+
+TEST(TextFiles, WhyALanguageFileHasNoTexts)
+{
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        const wchar_t* problem;
+    };
+    const Case cases[] = {
+        {"empty", "", L"empty"},
+        {"a code page", "40000\tVarda \xE4\r\n", L"not UTF-8 or UTF-16"},
+        {"marked as UTF-8 but not", "\xEF\xBB\xBF" "40000\tVarda \xC3(\r\n", L"marked as UTF-8 but not UTF-8"},
+        {"comments only", "// 40000 is the title\r\n", L"no text lines (a number, a tab, the text)"},
+    };
+    for (const Case& c : cases)
+    {
+        CTempFolder place;
+        WriteBytes(place / L"Installer\\Language\\Installer_eng.txt", c.bytes);
+        WriteBytes(place / L"Setup.exe", "MZ");
+        CPayloadExtractor extractor;
+        extractor.OpenPayloadFrom(place / L"Setup.exe", nullptr);
+        CResources resources(&extractor);
+        EXPECT_EQ(resources.LoadLanguage(L"Installer_eng.txt"), ResourceResult::NoEntries) << c.name;
+        EXPECT_EQ(resources.LanguageFileProblem(), c.problem) << c.name;
+    }
+}
