@@ -26,6 +26,7 @@ struct GeneralSettings
     std::wstring manufacturer;
     std::wstring silentMode;
     bool showSplash = false;
+    bool rollback = true; // a failed or cancelled install removes what it installed
     std::wstring loggingString;
     Icf::LogMode logMode;
     std::vector<long> languages;
@@ -186,6 +187,7 @@ public:
     long GetDefaultLanguage() const { return m_general.defaultLanguage; }
     bool GetLanguageOverride(long& language) const;
     bool GetShowSplash() const { return m_general.showSplash; }
+    bool GetRollback() const { return m_general.rollback; }
     size_t GetLanguageCount() const { return m_general.languages.size(); }
     bool NextLanguage(size_t& index, long& language) const;
     size_t GetPreActionCount() const { return m_general.preActions.size(); }

@@ -193,6 +193,7 @@ void CConfiguration::ReadGeneral(CIcfLineReader& reader)
          }},
         {L"SILENTMODE", Text(g.silentMode)},
         {L"SHOWSPLASH", [&g](const std::wstring& value) { g.showSplash = value != L"0"; }},
+        {L"ROLLBACK", [&g](const std::wstring& value) { g.rollback = value != L"0"; }},
         {L"LOGGINGSTRING",
          [&g](const std::wstring& value) {
              g.loggingString = Icf::LimitText(value);

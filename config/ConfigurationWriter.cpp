@@ -78,6 +78,7 @@ std::wstring CConfiguration::WriteConfiguration() const
     w.KeyIf(!externals.empty(), L"THIRDPARTYPACKAGES", Icf::FormatPackageList(externals));
     w.KeyIfNotEmpty(L"SILENTMODE", g.silentMode);
     w.Flag(L"SHOWSPLASH", g.showSplash);
+    w.KeyIf(!g.rollback, L"ROLLBACK", L"0");
     w.KeyIfNotEmpty(L"LOGGINGSTRING", g.loggingString);
     w.KeyIf(!g.languages.empty(), L"LANGUAGES", Icf::FormatNumberList(g.languages));
     w.KeyIf(g.defaultLanguage != 0, L"DEFAULTLANGUAGE", std::to_wstring(g.defaultLanguage));

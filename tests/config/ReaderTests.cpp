@@ -321,3 +321,26 @@ TEST(ConfigurationPackages, ExcludeNeverRemovesTheMainPackage)
     read.config.ExcludePackage(L"nothing");
     EXPECT_EQ(read.config.GetPackageCount(), 1u);
 }
+
+TEST(ConfigurationReader, RollbackIsOnUnlessSwitchedOff)
+{
+    struct Case
+    {
+        const wchar_t* general;
+        bool rollback;
+    } const cases[] = {
+        {L"", true},
+        {L"ROLLBACK=1\n", true},
+        {L"ROLLBACK=0\n", false},
+        {L"ROLLBACK=no\n", true}, // only 0 switches it off
+        {L"ROLLBACK=0\nROLLBACK=1\n", true},
+    };
+    for (const Case& c : cases)
+    {
+        ReadConfig read(std::wstring(L"[GENERAL]\nMANUFACTURER=M\n") + c.general + L"[PKG1]\nPACKAGENAME=a.msi\n");
+        EXPECT_EQ(read.config.GetRollback(), c.rollback) << c.general;
+        // The cached configuration keeps the setting.
+        ReadConfig again(read.config.WriteConfiguration());
+        EXPECT_EQ(again.config.GetRollback(), c.rollback) << c.general;
+    }
+}

@@ -422,7 +422,7 @@ TEST(PayloadChecks, EveryKeyWithAFormIsOneTheReaderKnows)
             withForm += RuleOfKey(section.header.kind, key).kind != ValueKind::Text;
     }
     // Every entry of the table of forms matches a key some section reads.
-    EXPECT_EQ(withForm, 58u);
+    EXPECT_EQ(withForm, 59u);
 }
 
 TEST(IcfLineNumbers, CountEveryLineEndAndKeepASplitLinesNumber)

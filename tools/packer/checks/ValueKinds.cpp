@@ -26,6 +26,7 @@ const KeyEntry kKeys[] = {
     {SectionKind::General, L"ADDONPACKAGES", ValueKind::PackageList, true},
     {SectionKind::General, L"THIRDPARTYPACKAGES", ValueKind::PackageList, true},
     {SectionKind::General, L"SHOWSPLASH", ValueKind::Flag, false},
+    {SectionKind::General, L"ROLLBACK", ValueKind::Flag, false},
     {SectionKind::General, L"SILENTMODE", ValueKind::SilentMode, false},
     {SectionKind::General, L"LOGGINGSTRING", ValueKind::LoggingSwitch, false},
     {SectionKind::General, L"LANGUAGES", ValueKind::LanguageList, true},
