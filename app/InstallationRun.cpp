@@ -64,12 +64,12 @@ std::vector<PlanPackage> CInstallerApp::PlanInputs(RunOperation operation)
         input.kind = package->kind;
         input.installedState = package->installedState;
         input.productCode = package->productCode;
-        if (operation != RunOperation::Install)
-        {
-            std::vector<RelatedProduct> installed;
-            if (m_engine->QueryRelatedProducts(package->upgradeCode, installed) && !installed.empty())
-                input.installedProductCode = installed.front().productCode;
-        }
+        std::vector<RelatedProduct> installed;
+        const bool related = !package->upgradeCode.empty() &&
+                             m_engine->QueryRelatedProducts(package->upgradeCode, installed) && !installed.empty();
+        if (related && operation != RunOperation::Install)
+            input.installedProductCode = installed.front().productCode;
+        input.registeredBefore = related || package->installedState != NotInstalled;
         inputs.push_back(input);
     }
     return inputs;
@@ -101,8 +101,8 @@ void CInstallerApp::StartRun(int mode)
     for (size_t i = 0; i < PackageCount(); ++i)
         m_runPackages.push_back(PackageAt(i));
 
-    const RunPlan plan =
-        PlanRun(operation, PlanInputs(operation), m_configuration->GetTargetFolder(), m_storedTargetFolder);
+    RunPlan plan = PlanRun(operation, PlanInputs(operation), m_configuration->GetTargetFolder(), m_storedTargetFolder);
+    plan.rollback = m_configuration->GetRollback();
     for (const std::wstring& line : DescribePlan(plan, [this](size_t position) {
              const CPackage* package = RunPackage(position);
              return package ? package->packageName : std::wstring(L"?");
@@ -126,6 +126,11 @@ void CInstallerApp::CancelRun()
 {
     if (!m_executor.IsRunning())
         return;
+    if (m_executor.IsRollingBack())
+    {
+        Log(L"Cancel asked for while the run rolls back: the rollback goes on");
+        return;
+    }
     if (m_operationState != OperationState::Closing)
         m_operationState = OperationState::Cancelling;
     Log(L"Cancel asked for");
@@ -599,6 +604,11 @@ void CInstallerApp::OnStepDone(WPARAM restart)
 {
     if (!m_executor.IsStepInFlight())
         return;
+    if (m_executor.IsRollingBack())
+    {
+        OnRollbackStepEnded(0);
+        return;
+    }
     LogStepEnd(0, restart == 1);
     CConfiguration::RefreshPath();
     RecordStepDone(restart == 1);
@@ -611,6 +621,11 @@ void CInstallerApp::OnStepFailed(WPARAM code)
         return;
     // A program that could not be started reports no code of its own.
     const unsigned result = code != 0 ? static_cast<unsigned>(code) : ERROR_INSTALL_FAILURE;
+    if (m_executor.IsRollingBack())
+    {
+        OnRollbackStepEnded(result);
+        return;
+    }
     LogStepEnd(result, false);
     m_executor.OnStepResult(result, false);
 }

@@ -232,6 +232,8 @@ private:
     void BeginStep(const RunStep& step, size_t position, size_t count) override;
     void StartStep(const RunStep& step, const RunPlan& plan) override;
     void CancelStep() override;
+    void BeginRollback(const std::vector<RollbackStep>& steps) override;
+    void StartRollbackStep(const RollbackStep& step) override;
     void RunEnded(const RunOutcome& outcome) override;
 
     // Results of the workers, on the main thread.
@@ -240,6 +242,8 @@ private:
     // `result`: a PayloadResult code, Success when the files are ready.
     void OnPackageCached(LPARAM tag, int result);
     void LogStepEnd(unsigned code, bool restart);
+    void OnRollbackStepEnded(unsigned code);
+    std::wstring RollbackLogPath(const CPackage& package) const;
 
     std::wstring m_commandLine;
     CSetupLog m_log;

@@ -26,6 +26,9 @@ bool CRunExecutor::Start(const RunPlan& plan)
     m_failureCode = 0;
     m_restartRequired = false;
     m_cached.clear();
+    m_rollingBack = false;
+    m_rollback.clear();
+    m_rollbackPosition = 0;
     // Every package that must be cached is asked for once, in the order
     // the steps need them.
     std::set<size_t> requested;
@@ -38,7 +41,7 @@ bool CRunExecutor::Start(const RunPlan& plan)
 
 void CRunExecutor::Cancel()
 {
-    if (!m_running || m_cancelRequested)
+    if (!m_running || m_cancelRequested || m_rollingBack)
         return;
     m_cancelRequested = true;
     if (m_stepInFlight)
@@ -89,7 +92,7 @@ void CRunExecutor::OnActionsDone()
 
 void CRunExecutor::OnStepResult(unsigned code, bool restart)
 {
-    if (!m_running || !m_stepInFlight)
+    if (!m_running || !m_stepInFlight || m_rollingBack)
         return;
     m_stepInFlight = false;
     if (code == kSuccess || code == kRestartRequired || code == kRestartInitiated)
@@ -120,7 +123,7 @@ const RunStep* CRunExecutor::CurrentStep() const
 
 void CRunExecutor::Advance()
 {
-    if (!m_running || m_actionsRunning || m_stepInFlight)
+    if (!m_running || m_rollingBack || m_actionsRunning || m_stepInFlight)
         return; // the answer to what is under way comes first
     if (m_failed)
     {
@@ -168,7 +171,57 @@ void CRunExecutor::RunActionsOrGoOn(const std::vector<RunAction>& actions)
     m_host.RunActions(actions);
 }
 
+void CRunExecutor::OnRollbackResult(unsigned)
+{
+    if (!m_running || !m_rollingBack || !m_stepInFlight)
+        return;
+    m_stepInFlight = false;
+    ++m_rollbackPosition;
+    AdvanceRollback();
+}
+
+const RollbackStep* CRunExecutor::CurrentRollbackStep() const
+{
+    if (!m_rollingBack || m_rollbackPosition >= m_rollback.size())
+        return nullptr;
+    return &m_rollback[m_rollbackPosition];
+}
+
 void CRunExecutor::End(RunEnd end)
+{
+    if (end != RunEnd::Succeeded)
+    {
+        m_rollback = PlanRollback(m_plan, m_position);
+        if (!m_rollback.empty())
+        {
+            m_rollingBack = true;
+            m_endAfterRollback = end;
+            m_rollbackPosition = 0;
+            m_host.BeginRollback(m_rollback);
+            AdvanceRollback();
+            return;
+        }
+    }
+    Finish(end);
+}
+
+void CRunExecutor::AdvanceRollback()
+{
+    if (!m_running || !m_rollingBack || m_stepInFlight)
+        return;
+    while (m_rollbackPosition < m_rollback.size() && m_rollback[m_rollbackPosition].action != RollbackAction::Uninstall)
+        ++m_rollbackPosition; // stays as it is
+    if (m_rollbackPosition == m_rollback.size())
+    {
+        m_rollingBack = false;
+        Finish(m_endAfterRollback);
+        return;
+    }
+    m_stepInFlight = true;
+    m_host.StartRollbackStep(m_rollback[m_rollbackPosition]);
+}
+
+void CRunExecutor::Finish(RunEnd end)
 {
     RunOutcome outcome;
     outcome.end = end;

@@ -5,6 +5,7 @@
 // package engine, no programs on the worker thread.
 #pragma once
 
+#include "run/RollbackPlan.h"
 #include "run/RunPlan.h"
 
 #include <set>
@@ -42,6 +43,12 @@ public:
     virtual void StartStep(const RunStep& step, const RunPlan& plan) = 0;
     // Asks the step in the engine to stop; its result still comes.
     virtual void CancelStep() = 0;
+    // A failed or cancelled install rolls back: `steps` in the order they
+    // are undone, those that stay as they are included. Cancel has no
+    // effect from here on.
+    virtual void BeginRollback(const std::vector<RollbackStep>& steps) = 0;
+    // A package this run installed, removed in the engine: OnRollbackResult.
+    virtual void StartRollbackStep(const RollbackStep& step) = 0;
     // The run is over; the host may start another from here.
     virtual void RunEnded(const RunOutcome& outcome) = 0;
 };
@@ -62,12 +69,17 @@ public:
     // `code`: 0 done, 3010 or 1641 done and a restart is due, 1602 the user
     // cancelled, anything else failed. `restart`: the step asked for one.
     void OnStepResult(unsigned code, bool restart);
+    // The end of a rollback step, whatever it is: the rollback goes on.
+    void OnRollbackResult(unsigned code);
 
     bool IsRunning() const { return m_running; }
     bool IsStepInFlight() const { return m_stepInFlight; }
     // The step under way or next to start; null when no run is going on.
     const RunStep* CurrentStep() const;
     const RunPlan& Plan() const { return m_plan; }
+    bool IsRollingBack() const { return m_rollingBack; }
+    // The rollback step under way; null when none is.
+    const RollbackStep* CurrentRollbackStep() const;
 
 private:
     void Advance();
@@ -75,6 +87,9 @@ private:
     void RunActionsOrGoOn(const std::vector<RunAction>& actions);
     bool IsCached(size_t package) const { return m_cached.count(package) > 0; }
     void End(RunEnd end);
+    // Starts the next removal of the rollback, or ends the run after the last.
+    void AdvanceRollback();
+    void Finish(RunEnd end);
 
     IRunHost& m_host;
     RunPlan m_plan;
@@ -90,4 +105,8 @@ private:
     int m_failureCode = 0;
     bool m_restartRequired = false;
     std::set<size_t> m_cached;
+    bool m_rollingBack = false;
+    RunEnd m_endAfterRollback = RunEnd::Failed;
+    std::vector<RollbackStep> m_rollback;
+    size_t m_rollbackPosition = 0; // the removal under way or next
 };

@@ -28,6 +28,7 @@ RunPlan PlanRun(RunOperation operation, const std::vector<PlanPackage>& packages
 {
     RunPlan plan;
     plan.operation = operation;
+    plan.packages = packages;
     plan.installFolder = storedFolder.empty() ? configuredFolder : storedFolder;
     for (size_t position = 0; position < packages.size(); ++position)
     {

@@ -33,6 +33,7 @@ struct PlanPackage
     int installedState = 0;           // InstalledState of the detection
     std::wstring productCode;         // as configured
     std::wstring installedProductCode; // registered for its upgrade code; empty when none
+    bool registeredBefore = false;    // its product, or one of its upgrade code, was registered at the run's start
 };
 
 struct RunStep
@@ -66,6 +67,8 @@ struct RunPlan
     std::vector<RunStep> steps; // in the order they run
     std::wstring installFolder; // install steps: INSTALLDIR
     int emptyExitCode = 0;      // what a run without steps ends with
+    std::vector<PlanPackage> packages; // the run's packages, as the plan was made from them
+    bool rollback = false;      // a failed or cancelled install removes what it installed
 
     // The programs that run before step `position`, and after the last step.
     std::vector<RunAction> ActionsBefore(size_t position) const;

@@ -174,7 +174,7 @@ TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
     app.StartRun(RunMode::Install);
     RunUntilClosed(app, 240000);
     EXPECT_EQ(app.ExitCode(), static_cast<int>(ERROR_INVALID_COMMAND_LINE));
-    EXPECT_TRUE(IsInstalled(kMainProduct)) << "the first package went in";
+    EXPECT_FALSE(IsInstalled(kMainProduct)) << "the first package went in and was rolled back";
     EXPECT_FALSE(IsInstalled(kDialerProduct)) << "the third never started";
     EXPECT_EQ(ReadText(m_log).find("PostInstall.exe"), std::string::npos) << "the run did not finish";
 }

@@ -287,7 +287,9 @@ def test_a_setup_that_cannot_start_says_so_unless_silent(clean, tmp_path):
 
 
 def test_a_failing_package_ends_the_run(clean, tmp_path):
-    setup = variant(tmp_path, sample_icf(), {"Packages/Driver/Setup/Driver.msi": b"not a Windows Installer package"})
+    # Without rollback (test_rollback.py has it), what ran before stays.
+    setup = variant(tmp_path, sample_icf().set("GENERAL", "ROLLBACK", "0"),
+                    {"Packages/Driver/Setup/Driver.msi": b"not a Windows Installer package"})
     # The setup ends with the Windows Installer's code for a package it
     # cannot open (1620 on Windows; Wine's installer answers 1627).
     assert silent(setup) in (1620, 1627)
@@ -378,7 +380,7 @@ def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_
         assert wizard.exit_code() == 1603
     finally:
         wizard.close()
-    assert {MAIN, DRIVER, DIALER} <= installed_versions().keys(), "the MSI packages before it stay"
+    assert not {MAIN, DRIVER, DIALER} & installed_versions().keys(), "the MSI packages before it are rolled back"
 
 
 def test_a_silent_run_never_removes_a_product_installed_under_another_product_code(clean, tmp_path, temp_logs):

@@ -30,6 +30,11 @@ public:
     }
     void StartStep(const RunStep& step, const RunPlan&) override { Record("start:" + std::to_string(step.package)); }
     void CancelStep() override { Record("cancel-step"); }
+    void BeginRollback(const std::vector<RollbackStep>& steps) override
+    {
+        Record("rollback:" + std::to_string(steps.size()));
+    }
+    void StartRollbackStep(const RollbackStep& step) override { Record("remove:" + std::to_string(step.package)); }
     void RunEnded(const RunOutcome& outcome) override
     {
         static const char* const kEnds[] = {"succeeded", "failed", "cancelled"};
@@ -340,4 +345,116 @@ TEST_F(Executor, StartAgainIsANewRunAfterTheOldOneHasStopped)
     EXPECT_EQ(host.outcomes[0].exitCode, 1602);
     EXPECT_EQ(host.outcomes[1].end, RunEnd::Succeeded);
     EXPECT_EQ(host.outcomes[1].exitCode, 0) << "the exit code belongs to the run";
+}
+
+// An install of three packages that stops at the third, with the first one
+// registered before the run: the second is removed, the first left, and the
+// run ends after the removal with the code it stopped with.
+TEST_F(Executor, AFailedOrCancelledInstallRollsBackBeforeItEnds)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned code;        // the third step's result
+        bool cancelBetween;   // cancel after the second step instead
+        const char* ended;
+    };
+    const Case cases[] = {
+        {"the third package fails", 1603, false, "ended:failed:1603"},
+        {"the third package is cancelled in the engine", 1602, false, "ended:cancelled:1602"},
+        {"cancel between the second and the third", 0, true, "ended:cancelled:1602"},
+    };
+    for (const Case& c : cases)
+    {
+        host.log.clear();
+        std::vector<PlanPackage> packages(3, Package(PackageKind::Standard));
+        packages[0].registeredBefore = true;
+        packages[1].productCode = L"D";
+        RunPlan plan = PlanRun(RunOperation::Install, packages);
+        plan.rollback = true;
+        ASSERT_TRUE(executor.Start(plan));
+        ReachStart(0);
+        executor.OnStepResult(0, false);
+        ReachStart(1);
+        executor.OnStepResult(0, false);
+        if (c.cancelBetween)
+        {
+            executor.Cancel();
+            EXPECT_FALSE(host.Saw("start:2")) << c.what;
+        }
+        else
+        {
+            ReachStart(2);
+            executor.OnStepResult(c.code, false);
+        }
+        EXPECT_TRUE(host.Saw("rollback:2")) << c.what << ": " << Log();
+        EXPECT_EQ(host.log.back(), "remove:1") << c.what << ": only what this run installed is removed";
+        EXPECT_TRUE(executor.IsRollingBack());
+        EXPECT_TRUE(executor.IsRunning());
+        ASSERT_NE(executor.CurrentRollbackStep(), nullptr);
+        EXPECT_EQ(executor.CurrentRollbackStep()->productCode, L"D");
+        // Cancel and stray step results do nothing while it rolls back.
+        executor.Cancel();
+        executor.OnStepResult(0, false);
+        executor.OnActionsDone();
+        EXPECT_TRUE(host.outcomes.empty()) << c.what << ": " << Log();
+        executor.OnRollbackResult(1605); // a failing removal ends the rollback as well
+        EXPECT_EQ(host.log.back(), c.ended) << c.what << ": " << Log();
+        EXPECT_FALSE(executor.IsRunning());
+        host.outcomes.clear();
+    }
+}
+
+TEST_F(Executor, RemovalsRunOneAtATimeLastFirst)
+{
+    std::vector<PlanPackage> packages(3, Package(PackageKind::Standard));
+    RunPlan plan = PlanRun(RunOperation::Install, packages);
+    plan.rollback = true;
+    ASSERT_TRUE(executor.Start(plan));
+    ReachStart(0);
+    executor.OnStepResult(0, false);
+    ReachStart(1);
+    executor.OnStepResult(0, false);
+    ReachStart(2);
+    executor.OnStepResult(1603, false);
+    EXPECT_EQ(host.log.back(), "remove:1");
+    EXPECT_FALSE(host.Saw("remove:0")) << "one removal at a time";
+    executor.OnRollbackResult(0);
+    EXPECT_EQ(host.log.back(), "remove:0");
+    executor.OnRollbackResult(0);
+    EXPECT_EQ(host.log.back(), "ended:failed:1603");
+    executor.OnRollbackResult(0); // stray: nothing more
+    EXPECT_EQ(host.outcomes.size(), 1u);
+}
+
+TEST_F(Executor, NothingToUndoOrNoRollbackEndsAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        bool rollback;
+        bool registeredBefore;
+        bool announced; // the rollback names what it leaves
+    };
+    const Case cases[] = {
+        {"rollback off", false, false, false},
+        {"only a package installed before the run", true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        host.log.clear();
+        host.outcomes.clear();
+        std::vector<PlanPackage> packages(2, Package(PackageKind::Standard));
+        packages[0].registeredBefore = c.registeredBefore;
+        RunPlan plan = PlanRun(RunOperation::Install, packages);
+        plan.rollback = c.rollback;
+        ASSERT_TRUE(executor.Start(plan));
+        ReachStart(0);
+        executor.OnStepResult(0, false);
+        ReachStart(1);
+        executor.OnStepResult(1603, false);
+        EXPECT_EQ(host.Saw("rollback:1"), c.announced) << c.what << ": " << Log();
+        EXPECT_EQ(host.log.back(), "ended:failed:1603") << c.what;
+        EXPECT_FALSE(host.Saw("remove:0")) << c.what;
+    }
 }
