@@ -3,12 +3,14 @@ one of its packages damaged, run silently under Wine against the real
 Windows Installer, with and without ROLLBACK, on a clean machine and over an
 older version of the product."""
 import re
+import time
 
 import pytest
 
 from conftest import sample_icf, silent, variant, windows
 from test_setup_log import temp_logs  # noqa: F401 (a fixture)
-from wizard_driver import CACHE, EXTRA_PACKAGES, PRODUCTS, build_test_msis, installed_versions, msiexec
+from wizard_driver import (CACHE, CLOSE, EXTRA_PACKAGES, OUR_PROGRAMS, PRODUCTS, Wizard, build_test_msis,
+                           cancel_to_interruption, installed_versions, msiexec, stop)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -67,3 +69,27 @@ def test_an_update_whose_second_package_fails_leaves_the_updated_product(clean, 
     assert DRIVER not in versions and DIALER not in versions
     assert "Rollback: Orbilink.msi was installed before this run: left as it is" in text, text
     assert "removed (" not in text
+
+
+def test_a_cancelled_install_rolls_back_before_the_interruption_page(clean, temp_logs):
+    # The sample's custom actions wait between the packages, so that the
+    # install is still running when Cancel is pressed.
+    wizard = Wizard(extra_env={"VARDA_ACTION_DELAY_MS": "2500"})
+    try:
+        page = wizard.page()
+        wizard.install(page)
+        deadline = time.monotonic() + 60
+        while MAIN not in installed_versions() and time.monotonic() < deadline:
+            time.sleep(0.2)
+        assert MAIN in installed_versions(), "the first package did not go in"
+        cancel_to_interruption(wizard, page, "rollback-cancel")
+        assert not {MAIN, DRIVER, DIALER} & installed_versions().keys(), "rolled back before the page showed"
+        wizard.click(page, *CLOSE)
+        assert wizard.exit_code() == 1602
+    finally:
+        wizard.close()
+        stop(*OUR_PROGRAMS)
+    text = setup_log(temp_logs)
+    removed = re.findall(r"Rollback: (\S+) removed \(0\)", text)
+    assert removed and removed[-1] == "Orbilink.msi", text
+    assert text.index("Rollback: Orbilink.msi removed") < text.index("Run cancelled, exit code 1602")
