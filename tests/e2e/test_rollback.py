@@ -10,7 +10,7 @@ import pytest
 from conftest import sample_icf, silent, variant, windows
 from test_setup_log import temp_logs  # noqa: F401 (a fixture)
 from wizard_driver import (CACHE, CLOSE, EXTRA_PACKAGES, OUR_PROGRAMS, PRODUCTS, Wizard, build_test_msis,
-                           cancel_to_interruption, installed_versions, msiexec, stop)
+                           cancel_to_interruption, installed_versions, msiexec, product_key_exists, stop)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -47,6 +47,7 @@ def test_a_failing_third_package_rolls_back_the_first_two(clean, tmp_path, temp_
         assert "Rollback:" not in text
         return
     assert MAIN not in versions and DRIVER not in versions, versions
+    assert not product_key_exists(), "the product's own registry values go with it"
     steps = re.findall(r"Rollback: (\S+) removed \((\d+)\)", text)
     assert steps == [("Driver.msi", "0"), ("Orbilink.msi", "0")], text
     assert "Rollback: Dialer.msi" not in text, "the failing package undoes itself"
