@@ -60,6 +60,7 @@ bool CInstallerApp::CleanUpAfterRemoval()
     // Nothing may still be writing into it.
     if (m_extractor)
         m_extractor->StopExtractionThreads();
+    m_cacheCopier.WaitForAll();
     const FolderRemoval::Result removed = FolderRemoval::RemoveTree(cache);
     if (removed.removed)
         Log(L"Cache: " + cache + L" removed");
