@@ -75,3 +75,23 @@ def test_while_the_add_on_stays_the_cache_stays_and_repairs_it(clean, temp_logs)
     code, completed = run_setup(MSIEXEC, f"/i {DIALER} REINSTALL=ALL REINSTALLMODE=vomus /qn")
     assert code == 0, completed.stdout
     assert all(path.exists() for path in dialer_files)
+
+
+def test_a_removal_run_from_the_cache_leaves_only_the_running_program(clean, temp_logs):
+    """The cached setup cannot delete itself while it runs: the rest goes,
+    the program and its folder stay, the log says so, and the exit code is
+    the removal's."""
+    assert silent(SETUP, '/EXCLUDE="Dialer.msi"') == 0
+    cached_setup = CACHE / "Setup.exe"
+    assert cached_setup.is_file()
+    installed_logs = set(temp_logs())
+
+    assert silent(cached_setup, "/X") == 0
+
+    assert not {MAIN, DRIVER} & installed_versions().keys()
+    assert [path.name for path in CACHE.rglob("*")] == ["Setup.exe"]
+    assert setup_keys() == []
+    (log,) = set(temp_logs()) - installed_logs
+    text = log.read_text(encoding="utf-8")
+    assert f"Cache: could not be removed: C:\\ProgramData\\Installations\\{MAIN}\\Setup.exe (error 32)" in text
+    assert "Setup ended with exit code 0" in text
