@@ -11,9 +11,14 @@
 
 namespace
 {
+// Installed, advertised, or installed for another user: the Windows
+// Installer may still ask for its cached package.
 bool ProductRegistered(const std::wstring& productCode)
 {
-    return !productCode.empty() && ::MsiQueryProductStateW(productCode.c_str()) == INSTALLSTATE_DEFAULT;
+    if (productCode.empty())
+        return false;
+    const INSTALLSTATE state = ::MsiQueryProductStateW(productCode.c_str());
+    return state == INSTALLSTATE_DEFAULT || state == INSTALLSTATE_ADVERTISED || state == INSTALLSTATE_ABSENT;
 }
 } // namespace
 
