@@ -382,6 +382,7 @@ bool CInstallerApp::SecureCacheFolder()
         main ? WorkingFolders::SecureCacheFolder(main->productCode, refused) : ProtectedFolder::Result::Failed;
     if (secured == ProtectedFolder::Result::Ready && m_configuration->UseCacheFolder(GetInstallationCacheFolder()))
     {
+        m_cacheSecured = true;
         Log(L"Cache folder: " + GetInstallationCacheFolder());
         // A run that ended in the middle of a web update's download (closed,
         // cancelled, ended from outside) had no chance to remove it.

@@ -15,6 +15,7 @@
 #include "payload/WorkingFolders.h"
 #include "resources/Resources.h"
 #include "run/CacheQueue.h"
+#include "run/RemovalCleanup.h"
 #include "run/RunExecutor.h"
 #include "ui/Wizard.h"
 #include "update/WebUpdate.h"
@@ -151,7 +152,9 @@ public:
     std::wstring GetInstallationCacheFolder() const;
 
     // The setup's own log: any thread may write; FinishLog ends it with the
-    // exit code and leaves a copy in the cache when this run wrote there.
+    // exit code and leaves a copy in the cache when this run wrote there;
+    // after a removal that took the cache away, only the one in the
+    // temporary folder stays.
     void Log(const std::wstring& text) { m_log.Write(text); }
     const CSetupLog& SetupLog() const { return m_log; }
     void FinishLog(int exitCode);
@@ -224,6 +227,10 @@ private:
     size_t PackageCount() const;
     CPackage* RunPackage(size_t position) const;
     void RecordStepDone(bool restart);
+    // After a removal: the cache and the registry values go when no package
+    // of the setup is installed any more. True when they were to go.
+    RemovalCleanupFacts ReadRemovalCleanupFacts();
+    bool CleanUpAfterRemoval();
     void ShowFailure(int code);
 
     // IRunHost: the executor's requests.
@@ -274,6 +281,7 @@ private:
     // owns it. Otherwise it waits for a run that installs or repairs.
     bool m_mayCacheAhead = false;
     bool m_setupCached = false;    // configuration and setup files are in the cache
+    bool m_cacheSecured = false;   // this run made the cache folder its own (SecureCacheFolder)
     bool m_commonFilesCached = false;
     bool m_restartPending = false; // start again once the ending run has stopped
     bool m_rebootRequired = false;

@@ -90,12 +90,13 @@ void CInstallerApp::LogPackageActions()
 
 void CInstallerApp::FinishLog(int exitCode)
 {
+    const bool cacheRemoved = CleanUpAfterRemoval();
     Log(L"Setup ended with exit code " +
         (m_exitNote.empty() ? ExitCodeText(exitCode) : std::to_wstring(exitCode) + L": " + m_exitNote));
     // Beside the package logs, where the next maintenance run's administrator
     // looks; only a run that wrote the cache leaves it there.
     const std::wstring cache = GetInstallationCacheFolder();
-    if (m_setupCached && !cache.empty())
+    if (m_setupCached && !cacheRemoved && !cache.empty())
         m_log.CopyPrivately(cache);
 }
 

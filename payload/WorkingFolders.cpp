@@ -124,7 +124,9 @@ bool CopyFolderFiles(const std::wstring& source, const std::wstring& target)
 }
 } // namespace WorkingFolders
 
-CCacheCopier::~CCacheCopier()
+CCacheCopier::~CCacheCopier() { WaitForAll(); }
+
+void CCacheCopier::WaitForAll()
 {
     for (std::thread& thread : m_threads)
         if (thread.joinable())

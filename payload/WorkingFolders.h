@@ -57,6 +57,8 @@ public:
     // graphic files (PackageCopyDone/Failed).
     int StartCacheCopy(HWND notifyWindow, const std::wstring& cacheFolder, const std::wstring& packageDirectory,
                        CPayloadExtractor& extractor);
+    // Returns once every copy started has ended.
+    void WaitForAll();
 
 private:
     std::vector<std::thread> m_threads;
