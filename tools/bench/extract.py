@@ -83,7 +83,7 @@ def main():
         setup = scratch / "Setup.exe"
         start = time.monotonic()
         packed = subprocess.run(["wine", str(PACKER), "--program", str(PROBE), "--payload", str(payload),
-                                 "--output", str(setup)], env=env, stdin=subprocess.DEVNULL,
+                                 "--output", str(setup), "--skip-checks"], env=env, stdin=subprocess.DEVNULL,
                                 capture_output=True, text=True)
         pack_seconds = time.monotonic() - start
         if packed.returncode != 0:

@@ -676,8 +676,10 @@ class Harness:
                 and change.key.lower() not in self.registry_churn]
 
     def pack(self, payload, output):
+        # The damage is the point of a case: the packer's checks, which would
+        # refuse much of it, are tested on their own; here the setup meets it.
         completed = quiet(["wine", str(PACKER), "--program", str(INSTALLER), "--payload", str(payload),
-                           "--output", str(output)])
+                           "--output", str(output), "--skip-checks"])
         if completed.returncode != 0 or not pathlib.Path(output).exists():
             raise RuntimeError(f"packing {payload} failed ({completed.returncode})")
 
