@@ -229,26 +229,6 @@ def variant(tmp_path, icf, replace=None, *pack_options):
     return setup
 
 
-def pack_unchecked(payload, output):
-    """A setup file made without the packer, so without its checks: the
-    setup program, the marker and a 7z archive of the payload folder made by
-    the host's 7-Zip. For mistakes the packer refuses, to see what the setup
-    itself makes of them."""
-    archive = pathlib.Path(output).with_suffix(".7z")
-    subprocess.run(["7z", "a", "-t7z", "-mx=1", str(archive), "."], cwd=payload, check=True, capture_output=True)
-    pathlib.Path(output).write_bytes(INSTALLER.read_bytes() + MARKER + archive.read_bytes())
-    archive.unlink()
-    return pathlib.Path(output)
-
-
-def unchecked_variant(tmp_path, icf):
-    """The sample with this configuration, packed without the packer's checks."""
-    payload = tmp_path / "payload"
-    shutil.copytree(PAYLOAD, payload)
-    (payload / "Installer" / "Configuration.icf").write_bytes(icf.data())
-    return pack_unchecked(payload, tmp_path / "Setup.exe")
-
-
 def silent(program, options=""):
     code, _ = run_setup(program, f'{options} /SILENT="1"'.strip(), timeout=180)
     return code

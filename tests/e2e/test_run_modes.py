@@ -10,7 +10,7 @@ import time
 
 import pytest
 
-from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, unchecked_variant, variant, windows
+from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
 from test_setup_log import temp_logs  # noqa: F401 (a fixture)
 from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
@@ -389,7 +389,7 @@ def test_a_silent_run_never_removes_a_product_installed_under_another_product_co
     # finds this version installed under another code. Unattended, the
     # maintenance page would choose removal; a silent run refuses instead.
     wrong = "{6F0C7B1E-2A51-4C3D-9E8F-1A2B3C4D5E99}"
-    setup = unchecked_variant(tmp_path, sample_icf().set("PKG1", "PRODUCTGUID", wrong))
+    setup = variant(tmp_path, sample_icf().set("PKG1", "PRODUCTGUID", wrong))  # packed past the checks
     assert silent(setup) == 0
     before = installed_versions()
     assert {MAIN, DRIVER, DIALER} <= before.keys()
