@@ -56,8 +56,8 @@ def test_next_on_the_completion_page_of_an_update_starts_the_product(clean, newe
     # A newer Varda Orbilink is installed: the setup adds the driver, the
     # dialer and the program package by itself. I, P and F show the
     # update's interruption, progress and completion pages.
-    msiexec("/i", windows(newer_main))
-    assert installed_versions() == {MAIN: "3.0.0"}, "the newer product could not be installed for the test"
+    code = msiexec("/i", windows(newer_main))
+    assert installed_versions() == {MAIN: "3.0.0"}, f"the newer product could not be installed for the test ({code})"
     wizard = Wizard('/SILENT="IPF"')
     try:
         page = wizard.page()

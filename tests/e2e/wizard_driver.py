@@ -50,9 +50,17 @@ EXTRA_PACKAGES = {
 OUR_PROGRAMS = ("Orbilink.exe", "ConnectSetup.exe", "Setup.exe")
 
 
-def msiexec(*args):
-    subprocess.run(["wine", "msiexec", *args, "/qn"], env=wine_env(), stdin=subprocess.DEVNULL,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+def msiexec(*args, seconds=60):
+    """Runs the Windows Installer without a user interface and returns its
+    exit code. 1618 (another installation in progress: the service may still
+    be closing the previous test's session) is waited out for `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        code = subprocess.run(["wine", "msiexec", *args, "/qn"], env=wine_env(), stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300).returncode
+        if code != 1618 or time.monotonic() > deadline:
+            return code
+        time.sleep(1)
 
 
 def packed(guid):
