@@ -9,6 +9,8 @@
 
 #include <msi.h>
 
+#include <set>
+
 namespace
 {
 // Installed, advertised, or installed for another user: the Windows
@@ -26,8 +28,10 @@ RemovalCleanupFacts CInstallerApp::ReadRemovalCleanupFacts()
 {
     RemovalCleanupFacts facts;
     facts.removalRun = m_runStarted && m_executor.Plan().operation == RunOperation::Uninstall;
+    facts.rolledBack = m_runStarted && m_executor.Plan().operation == RunOperation::Install &&
+                       m_interruption.undone != UndoneChanges::NotTried;
     facts.cacheSecured = m_cacheSecured;
-    if (!facts.removalRun || !m_configuration || !m_engine)
+    if ((!facts.removalRun && !facts.rolledBack) || !m_configuration || !m_engine)
         return facts;
     // Every package of the setup, not only those the removal took.
     m_configuration->RestorePackages();
@@ -49,7 +53,7 @@ RemovalCleanupFacts CInstallerApp::ReadRemovalCleanupFacts()
 bool CInstallerApp::CleanUpAfterRemoval()
 {
     const RemovalCleanupFacts facts = ReadRemovalCleanupFacts();
-    if (!facts.removalRun)
+    if (!facts.removalRun && !facts.rolledBack)
         return false;
     const RemovalCleanupDecision decision = DecideRemovalCleanup(facts);
     if (!decision.remove)
@@ -66,6 +70,7 @@ bool CInstallerApp::CleanUpAfterRemoval()
     if (m_extractor)
         m_extractor->StopExtractionThreads();
     m_cacheCopier.WaitForAll();
+    KeepPackageLogs(cache);
     const FolderRemoval::Result removed = FolderRemoval::RemoveTree(cache);
     if (removed.removed)
         Log(L"Cache: " + cache + L" removed");
@@ -73,4 +78,28 @@ bool CInstallerApp::CleanUpAfterRemoval()
         for (const std::wstring& left : removed.left)
             Log(L"Cache: could not be removed: " + cache + left);
     return true;
+}
+
+// The package logs are the administrator's record of what the run did (of
+// why a package failed, after a rollback): they go beside the setup's log
+// in the temporary folder before the cache folder goes.
+void CInstallerApp::KeepPackageLogs(const std::wstring& cache)
+{
+    std::set<std::wstring> seen; // packages may share a folder, and so a log
+    for (size_t i = 0; i < PackageCount(); ++i)
+    {
+        const std::wstring& directory = PackageAt(i)->directory;
+        if (directory.empty() || !seen.insert(directory).second)
+            continue;
+        for (const wchar_t* suffix : {L".log", L".rollback.log"})
+        {
+            const std::wstring name = directory + suffix;
+            const DWORD attributes = ::GetFileAttributesW((cache + name).c_str());
+            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                continue;
+            const std::wstring kept = m_log.KeepBeside(cache + name, name);
+            Log(kept.empty() ? L"Log: " + cache + name + L" could not be kept beside the setup's log"
+                             : L"Log: " + cache + name + L" kept as " + kept);
+        }
+    }
 }

@@ -111,6 +111,7 @@ void CInstallerApp::StartRun(int mode)
     m_targetFolder = plan.installFolder;
     m_exitCode = ExitCode::Success;
     m_exitNote.clear();
+    m_interruption = RunInterruption();
     m_runSucceeded = false;
     m_rebootRequired = false;
     m_operationState = OperationState::Running;
@@ -142,10 +143,17 @@ void CInstallerApp::CancelStep() { m_engine->SetCancel(); }
 void CInstallerApp::RunEnded(const RunOutcome& outcome)
 {
     const bool closing = m_operationState == OperationState::Closing;
+    const bool rolledBack = outcome.undone != UndoneChanges::NotTried;
     m_operationState = OperationState::Idle;
     m_refuseEndOfSession = false;
     m_rebootRequired = m_rebootRequired || outcome.restartRequired;
     m_exitCode = outcome.exitCode;
+    m_interruption.failed = outcome.end == RunEnd::Failed;
+    m_interruption.undone = outcome.undone;
+    if (outcome.undone == UndoneChanges::All)
+        Log(L"Rollback: everything this run installed is undone");
+    else if (outcome.undone == UndoneChanges::Part)
+        Log(L"Rollback: some changes of this run stay (named above)");
     const std::wstring restart = outcome.restartRequired ? L"; Windows must restart to finish" : L"";
     switch (outcome.end)
     {
@@ -186,6 +194,13 @@ void CInstallerApp::RunEnded(const RunOutcome& outcome)
     case RunEnd::Failed:
         if (!closing && outcome.cachingFailed)
             ShowInterruption(); // the run cannot go on without the package's files
+        else if (!closing && rolledBack)
+        {
+            // The failure first, then what became of the run's changes,
+            // with the offer to start again.
+            ShowFailure(outcome.exitCode);
+            ShowInterruption();
+        }
         else
         {
             if (!closing)
@@ -194,9 +209,10 @@ void CInstallerApp::RunEnded(const RunOutcome& outcome)
         }
         break;
     case RunEnd::Cancelled:
-        // A step that answered the cancel itself closes the setup; a cancel
-        // between steps leaves the wizard on its interruption page.
-        if (closing || (outcome.stepCancelled && !m_restartPending))
+        // Without a rollback, a step that answered the cancel itself closes
+        // the setup; a cancel between steps, or one the run undid, leaves
+        // the wizard on its interruption page.
+        if (closing || (outcome.stepCancelled && !m_restartPending && !rolledBack))
             CloseWizard();
         else
             ShowInterruption();

@@ -140,6 +140,7 @@ public:
     void ChooseRunMode(int mode) override;
     void CloseBlocked() override;
     bool IsUpdateMode() const override { return m_updateMode; }
+    RunInterruption LastInterruption() const override { return m_interruption; }
     bool IsCancelling() const override;
     std::wstring LicenceFile() override;
     std::wstring PackageDisplayName(const CPackage& package) override { return DisplayName(package); }
@@ -231,6 +232,7 @@ private:
     // of the setup is installed any more. True when they were to go.
     RemovalCleanupFacts ReadRemovalCleanupFacts();
     bool CleanUpAfterRemoval();
+    void KeepPackageLogs(const std::wstring& cache);
     void ShowFailure(int code);
 
     // IRunHost: the executor's requests.
@@ -256,6 +258,7 @@ private:
     CSetupLog m_log;
     ULONGLONG m_stepStarted = 0; // when the step in the engine started
     std::wstring m_exitNote;     // what the exit code of a failed run stands for
+    RunInterruption m_interruption; // how the last run that did not succeed ended
     std::unique_ptr<CPayloadExtractor> m_extractor;
     std::unique_ptr<CResources> m_resources;
     std::unique_ptr<CConfiguration> m_configuration;

@@ -187,6 +187,8 @@ void CInstallerApp::ShowInterruption()
         SwitchPage(m_currentPage, kInterruptionPage);
         m_currentPage = kInterruptionPage;
     }
+    else
+        m_pages.front()->Invalidate(true); // shown after an answered error: now it tells how the run ended
 }
 
 void CInstallerApp::CloseWizard()

@@ -44,7 +44,7 @@ void CInstallerApp::StartRollbackStep(const RollbackStep& step)
         return;
     }
     if (m_progress)
-        m_progress->BeginPackage(step.package, m_executor.Plan().steps.size(), DisplayName(*package));
+        m_progress->BeginUndo(step.package);
     const std::wstring log = RollbackLogPath(*package);
     Log(L"Rollback: removing " + package->packageName + L" (" + step.productCode + L")" +
         (log.empty() ? L"" : L", log " + log));

@@ -36,6 +36,15 @@ CLocalDescriptor ParseDescriptor(const std::wstring& text)
     return CLocalDescriptor(descriptor);
 }
 
+// The log's own access list: this account (which reads the log it asked
+// for), the administrators and the system.
+CLocalDescriptor LogDescriptor()
+{
+    const std::wstring sid = ProtectedFolder::ThisAccountSid();
+    return ParseDescriptor(sid.empty() ? std::wstring(ProtectedFolder::kPrivateDescriptor)
+                                       : L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + sid + L")");
+}
+
 std::wstring WithoutLongPathPrefix(const std::wstring& path)
 {
     if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
@@ -137,9 +146,7 @@ bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName
     // elevated: the name is not to be guessed (nothing can be planted under
     // it), the file is new and private, and it must have landed where it
     // was meant to, not behind a link in the folder's place.
-    const std::wstring sid = ProtectedFolder::ThisAccountSid();
-    const CLocalDescriptor descriptor = ParseDescriptor(sid.empty() ? std::wstring(ProtectedFolder::kPrivateDescriptor)
-                                                                    : L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + sid + L")");
+    const CLocalDescriptor descriptor = LogDescriptor();
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     for (int attempt = 1; attempt <= kMaxNameAttempts && !m_file && descriptor; ++attempt)
     {
@@ -220,4 +227,41 @@ bool CSetupLog::CopyPrivately(const std::wstring& folder) const
     CUniqueFile file(::CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     return file && WriteAll(file.Get(), content.data(), content.size());
+}
+
+std::wstring CSetupLog::KeepBeside(const std::wstring& source, const std::wstring& name) const
+{
+    const std::wstring log = Path();
+    if (log.empty() || log.size() < 4)
+        return std::wstring();
+    const std::wstring target = log.substr(0, log.size() - 4) + L"_" + name;
+    CUniqueFile from(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const CLocalDescriptor descriptor = LogDescriptor();
+    if (!from || !descriptor)
+        return std::wstring();
+    // New, under the log's unguessable name: nothing can have been put there.
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
+    CUniqueFile to(::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, &attributes, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!to)
+        return std::wstring();
+    std::vector<char> buffer(64 * 1024);
+    DWORD read = 0;
+    bool copied = true;
+    for (;;)
+    {
+        if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
+            copied = false;
+        if (!copied || read == 0)
+            break;
+        copied = WriteAll(to.Get(), buffer.data(), read);
+    }
+    if (!copied)
+    {
+        FILE_DISPOSITION_INFO gone{TRUE};
+        ::SetFileInformationByHandle(to.Get(), FileDispositionInfo, &gone, sizeof gone);
+        return std::wstring();
+    }
+    return target;
 }

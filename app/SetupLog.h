@@ -36,6 +36,10 @@ public:
     // A copy of what is written so far as `folder` + the log's file name,
     // readable only by the administrators and the system.
     bool CopyPrivately(const std::wstring& folder) const;
+    // A copy of the file `source` beside the log, as "<log name without
+    // .log>_<name>", new and readable as the log is; its path, or "" when
+    // there is no log or the copy failed (a partial copy is deleted).
+    std::wstring KeepBeside(const std::wstring& source, const std::wstring& name) const;
 
 private:
     void WriteBytes(const std::string& bytes);

@@ -240,6 +240,11 @@ void CProgressList::FindCurrentRowIfNone()
 
 void CProgressList::SetPackageRange(unsigned range)
 {
+    if (m_undoing)
+    {
+        m_undoRange = range;
+        return;
+    }
     FindCurrentRowIfNone();
     if (m_currentRow < 0 || !m_rows[static_cast<size_t>(m_currentRow)].bar)
         return;
@@ -255,6 +260,15 @@ void CProgressList::SetPackageRange(unsigned range)
 
 void CProgressList::ReportProgress(unsigned value)
 {
+    if (m_undoing)
+    {
+        // Backwards, and without offering cancel: a rollback runs to its end.
+        if (m_currentRow >= 0 && m_rows[static_cast<size_t>(m_currentRow)].bar)
+            m_rows[static_cast<size_t>(m_currentRow)].bar->SetPos(
+                ProgressRules::UndoPosition(m_undoFrom, m_undoTo, value, m_undoRange));
+        Refresh();
+        return;
+    }
     FindCurrentRowIfNone();
     if (m_currentRow < 0 || !m_rows[static_cast<size_t>(m_currentRow)].bar)
     {
@@ -298,6 +312,9 @@ void CProgressList::Refresh()
     row.bar->Invalidate(false); // a child: the list's invalidation does not reach it
     if (percent == row.shownPercentage)
         return;
+    // Going back from done, the tick gives way to the percentage.
+    if (row.shownPercentage >= 100 && percent < 100)
+        Invalidate(true);
     row.shownPercentage = percent;
     const ProgressRowLayout::RowPlaces& at = row.places;
     const RECT text{at.percentageX + 5, at.top, at.percentageX + 35, at.top + 30};
@@ -345,6 +362,42 @@ void CProgressList::SetCurrentPackage(int packageIndex)
         ScrollToTopRow();
     }
     InvalidateRows();
+    Refresh();
+}
+
+void CProgressList::UndoPackage(int packageIndex)
+{
+    FinishUndo();
+    m_undoing = true;
+    m_undoRange = 0;
+    m_currentPackage = packageIndex;
+    m_lastReportedPackage = packageIndex;
+    m_currentRow = FindRowFor(packageIndex);
+    m_undoFrom = m_undoTo = 0;
+    if (m_currentRow < 0)
+        return;
+    if (CProgressbar* bar = m_rows[static_cast<size_t>(m_currentRow)].bar.get())
+    {
+        m_undoFrom = bar->GetPos();
+        m_undoTo = ProgressRules::UndoTarget(bar->GetPos(), bar->GetRange(),
+                                             m_currentRow == m_mainRow && CountsAsMain(PackageAt(packageIndex)),
+                                             MainAndStandardCount());
+    }
+    if (m_scrollPartsVisible)
+    {
+        m_topRow = m_currentRow;
+        ScrollToTopRow();
+    }
+    InvalidateRows();
+    Refresh();
+}
+
+void CProgressList::FinishUndo()
+{
+    if (!m_undoing || m_currentRow < 0)
+        return;
+    if (CProgressbar* bar = m_rows[static_cast<size_t>(m_currentRow)].bar.get())
+        bar->SetPos(m_undoTo);
     Refresh();
 }
 

@@ -62,6 +62,11 @@ public:
     void ReportProgress(unsigned value);
     // The run moved to this package index: the previous row is completed.
     void SetCurrentPackage(int packageIndex);
+    // The rollback removes this package: its row's bar goes back from where
+    // it stands as the removal reports progress (the previous removal's row
+    // is put where its removal ends).
+    void UndoPackage(int packageIndex);
+    bool IsUndoing() const { return m_undoing; }
     // Empties every bar.
     void ResetBars();
     // Mirrors the running package's bar with the process's layout.
@@ -96,6 +101,7 @@ private:
     int FindRowFor(int packageIndex) const;
     void FindCurrentRowIfNone();
     void CompleteCurrentRow();
+    void FinishUndo();
     void Refresh();
     void InvalidateRows();
     void ScrollToTopRow();
@@ -116,6 +122,10 @@ private:
     int m_lastReportedPackage = -1;
     size_t m_completed = 0;
     unsigned m_mainRange = 0;
+    bool m_undoing = false;
+    unsigned m_undoFrom = 0;  // the undone row's bar position when its removal began
+    unsigned m_undoTo = 0;    // and where it ends
+    unsigned m_undoRange = 0; // the removal's progress range
     int m_rowWidth = 450;
     int m_listHeight = 0;
     POINT m_onPage{};

@@ -11,6 +11,14 @@ namespace ProgressRules
 // The main row's bar counts in tenths of a percent of all main and standard
 // packages together: `value` of `range` of the running one, `completed` done.
 unsigned CombinedValue(unsigned value, unsigned range, std::size_t completed, std::size_t packages);
+// Where a bar at `position` of `range` goes back to while the rollback
+// removes its package: for the main row (which stands for `packages` main
+// and standard packages) to the boundary of the share below the last one
+// shown, else to empty.
+unsigned UndoTarget(unsigned position, unsigned range, bool mainRow, std::size_t packages);
+// The bar's position while the removal reports `value` of `valueRange`:
+// from `from` back to `to`.
+unsigned UndoPosition(unsigned from, unsigned to, unsigned value, unsigned valueRange);
 // Whole percent and per mille of a bar (0 without a range).
 int Percent(unsigned position, unsigned range);
 int PerMille(unsigned position, unsigned range);

@@ -1,5 +1,5 @@
-// Whether a removal leaves the product's installation cache and the setup's
-// registry values behind. They serve the setup's packages while one of them
+// Whether a removal (or an install that rolled back) leaves the product's
+// installation cache and the setup's registry values behind. They serve the setup's packages while one of them
 // is installed: the Windows Installer repairs and removes a package from its
 // cached copy, and a later run reads the values. Once a removal leaves none
 // of the setup's packages registered, nothing needs them any more.
@@ -24,6 +24,7 @@ struct RemovalCleanupFacts
     bool removalRun = false;   // a run that removes the product was carried out
     bool cacheSecured = false; // this run made sure the cache folder is the setup's own
     std::vector<RemainingPackage> packages;
+    bool rolledBack = false;   // or an install run undid what it had installed
 };
 
 struct RemovalCleanupDecision

@@ -19,6 +19,14 @@ enum class RollbackAction
     KeepProgram,       // a program package: it cannot be undone
 };
 
+// What became of the changes of an install run that did not succeed.
+enum class UndoneChanges
+{
+    NotTried, // the run succeeded, is no install, or its plan does not roll back
+    All,      // every package it installed was removed again (or it installed none)
+    Part,     // some stay: installed before, a program, or a removal that failed
+};
+
 struct RollbackStep
 {
     size_t package = 0; // position in the run's package list

@@ -7,6 +7,12 @@ constexpr unsigned kCancelledByUser = 1602;       // ERROR_INSTALL_USEREXIT
 constexpr unsigned kInstallFailure = 1603;        // ERROR_INSTALL_FAILURE
 constexpr unsigned kRestartInitiated = 1641;      // ERROR_SUCCESS_REBOOT_INITIATED
 constexpr unsigned kRestartRequired = 3010;       // ERROR_SUCCESS_REBOOT_REQUIRED
+constexpr unsigned kUnknownProduct = 1605;        // ERROR_UNKNOWN_PRODUCT
+
+bool Removed(unsigned code)
+{
+    return code == kSuccess || code == kRestartRequired || code == kRestartInitiated || code == kUnknownProduct;
+}
 } // namespace
 
 bool CRunExecutor::Start(const RunPlan& plan)
@@ -29,6 +35,7 @@ bool CRunExecutor::Start(const RunPlan& plan)
     m_rollingBack = false;
     m_rollback.clear();
     m_rollbackPosition = 0;
+    m_rollbackLeftSome = false;
     // Every package that must be cached is asked for once, in the order
     // the steps need them.
     std::set<size_t> requested;
@@ -171,11 +178,13 @@ void CRunExecutor::RunActionsOrGoOn(const std::vector<RunAction>& actions)
     m_host.RunActions(actions);
 }
 
-void CRunExecutor::OnRollbackResult(unsigned)
+void CRunExecutor::OnRollbackResult(unsigned code)
 {
     if (!m_running || !m_rollingBack || !m_stepInFlight)
         return;
     m_stepInFlight = false;
+    if (!Removed(code))
+        m_rollbackLeftSome = true;
     ++m_rollbackPosition;
     AdvanceRollback();
 }
@@ -210,7 +219,10 @@ void CRunExecutor::AdvanceRollback()
     if (!m_running || !m_rollingBack || m_stepInFlight)
         return;
     while (m_rollbackPosition < m_rollback.size() && m_rollback[m_rollbackPosition].action != RollbackAction::Uninstall)
-        ++m_rollbackPosition; // stays as it is
+    {
+        m_rollbackLeftSome = true; // stays as it is
+        ++m_rollbackPosition;
+    }
     if (m_rollbackPosition == m_rollback.size())
     {
         m_rollingBack = false;
@@ -228,6 +240,8 @@ void CRunExecutor::Finish(RunEnd end)
     outcome.restartRequired = m_restartRequired;
     outcome.cachingFailed = m_cachingFailed;
     outcome.stepCancelled = m_stepCancelled;
+    if (end != RunEnd::Succeeded && m_plan.rollback && m_plan.operation == RunOperation::Install)
+        outcome.undone = m_rollbackLeftSome ? UndoneChanges::Part : UndoneChanges::All;
     switch (end)
     {
     case RunEnd::Succeeded: outcome.exitCode = m_restartRequired ? static_cast<int>(kRestartRequired) : 0; break;

@@ -25,6 +25,7 @@ struct RunOutcome
     bool restartRequired = false;
     bool cachingFailed = false;  // the failure was a package's files, not the package
     bool stepCancelled = false;  // a step in the engine answered the cancel itself
+    UndoneChanges undone = UndoneChanges::NotTried;
 };
 
 // What the executor asks for. Each request is answered later by a call on
@@ -70,6 +71,7 @@ public:
     // cancelled, anything else failed. `restart`: the step asked for one.
     void OnStepResult(unsigned code, bool restart);
     // The end of a rollback step, whatever it is: the rollback goes on.
+    // 0, 3010, 1641 and 1605 (the product is no longer there) count as removed.
     void OnRollbackResult(unsigned code);
 
     bool IsRunning() const { return m_running; }
@@ -109,4 +111,5 @@ private:
     RunEnd m_endAfterRollback = RunEnd::Failed;
     std::vector<RollbackStep> m_rollback;
     size_t m_rollbackPosition = 0; // the removal under way or next
+    bool m_rollbackLeftSome = false; // a step stays or a removal failed
 };

@@ -1,36 +1,20 @@
 #include "ui/InterruptionPage.h"
 
 #include "controls/BigButton.h"
+#include "ui/InterruptionTexts.h"
 #include "ui/Wizard.h"
 
 namespace
 {
-constexpr int kInstall = 2;
-constexpr int kUninstall = 4;
-constexpr int kRepair = 8;
 constexpr int kDescriptionHeight = 100;
+constexpr long kStartAgainTooltip = 40510;
 
-struct ModeTexts
+bool TextsNow(InterruptionTexts& texts)
 {
-    int mode;
-    long bandTitle;
-    long title;
-    long description;
-    int nameArguments; // how many "%s" of the description take the application's name
-};
-
-constexpr ModeTexts kTexts[] = {
-    {kInstall, 40700, 40702, 40704, 2},
-    {kUninstall, 40710, 40712, 40714, 0},
-    {kRepair, 40720, 40722, 40724, 0},
-};
-
-const ModeTexts* TextsFor(int mode)
-{
-    for (const ModeTexts& texts : kTexts)
-        if (texts.mode == mode)
-            return &texts;
-    return nullptr;
+    IWizard* wizard = Wizard::Navigator();
+    const bool updating = wizard && wizard->IsUpdateMode();
+    const RunInterruption why = wizard ? wizard->LastInterruption() : RunInterruption();
+    return ChooseInterruptionTexts(Wizard::RunMode(), updating, why, texts);
 }
 } // namespace
 
@@ -42,8 +26,8 @@ CInterruptionPage::CInterruptionPage() : CInstallerPage(L"CInterruptionPage")
 
 void CInterruptionPage::SetTitleForMode()
 {
-    const ModeTexts* texts = TextsFor(Wizard::RunMode());
-    SetTitle(texts ? Text(texts->bandTitle) : std::wstring());
+    InterruptionTexts texts;
+    SetTitle(TextsNow(texts) ? Text(texts.bandTitle) : std::wstring());
 }
 
 HWND CInterruptionPage::CreatePage(HWND parent, int runMode)
@@ -51,7 +35,10 @@ HWND CInterruptionPage::CreatePage(HWND parent, int runMode)
     const HWND window = CInstallerPage::CreatePage(parent, runMode);
     // Next starts the wizard again: it is offered at once.
     if (m_next)
+    {
         m_next->SetState(CBigButton::Normal);
+        m_next->SetTooltip(Text(kStartAgainTooltip));
+    }
     SetTitleForMode();
     AfterCreateControls();
     return window;
@@ -73,17 +60,15 @@ void CInterruptionPage::Paint(HDC dc)
 {
     SetTitleForMode();
     CInstallerPage::Paint(dc);
-    const ModeTexts* texts = TextsFor(Wizard::RunMode());
-    if (!texts)
+    InterruptionTexts texts;
+    if (!TextsNow(texts))
         return;
     const int right = Width() - 76;
-    const RECT title = DrawBody(dc, Text(texts->title), m_largeFont.Get(), 38, 90, right);
-    IWizard* wizard = Wizard::Navigator();
-    const bool updating = wizard && wizard->IsUpdateMode();
-    if (!(texts->mode == kInstall && updating))
+    const RECT title = DrawBody(dc, Text(texts.heading), m_largeFont.Get(), 38, 90, right);
+    if (texts.description)
     {
         const std::wstring description =
-            texts->nameArguments ? NamedText(texts->description, texts->nameArguments) : Text(texts->description);
+            texts.nameArguments ? NamedText(texts.description, texts.nameArguments) : Text(texts.description);
         DrawBody(dc, description, m_normalFont.Get(), 38, title.bottom + 17, right,
                  title.bottom + 17 + kDescriptionHeight);
     }

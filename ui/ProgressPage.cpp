@@ -16,6 +16,8 @@ constexpr int kRepair = 8;
 constexpr int kReservedHeight = 200;
 constexpr POINT kListAt{2, 300};
 constexpr long kSeparator = 838;
+constexpr long kInstallWait = 40110;
+constexpr long kUndoWait = 40116;
 
 bool ForceRepair()
 {
@@ -113,7 +115,8 @@ void CProgressPage::Paint(HDC dc)
         DrawBody(dc, NamedText(40014), m_normalFont.Get(), 68, 141, right);
         DrawComposed(dc, 721, 38, 176);
         DrawBody(dc, NamedText(40016), m_normalFont.Get(), 68, 179, right);
-        DrawBody(dc, NamedText(40110), m_normalFont.Get(), 38, 280, right);
+        const bool undoing = m_list && m_list->IsUndoing();
+        DrawBody(dc, NamedText(undoing ? kUndoWait : kInstallWait), m_normalFont.Get(), 38, 280, right);
     }
     else if (const MaintenanceTexts* texts = MaintenanceTextsFor(mode))
     {
@@ -132,6 +135,8 @@ void CProgressPage::OnCommand(WPARAM wParam, LPARAM lParam)
         CInstallerPage::OnCommand(wParam, lParam);
         return;
     }
+    if (m_list && m_list->IsUndoing())
+        return; // a rollback runs to its end
     IWizard* wizard = Wizard::Navigator();
     if (wizard && wizard->TakeOverCancel())
         return;
@@ -186,6 +191,18 @@ void CProgressPage::BeginPackage(size_t index, size_t, const std::wstring&)
         m_list->SetCurrentPackage(static_cast<int>(index));
     EnableCancel();
     m_ninetyPercent = false;
+}
+
+void CProgressPage::BeginUndo(size_t index)
+{
+    DismissAlert(); // a cancel question asked before the rollback began has no answer now
+    m_currentPackage = static_cast<int>(index);
+    const bool first = m_list && !m_list->IsUndoing();
+    if (m_list)
+        m_list->UndoPackage(static_cast<int>(index));
+    DisableCancel();
+    if (first)
+        Invalidate(true); // the text above the list says what happens now
 }
 
 void CProgressPage::SetPackageCount(size_t count)

@@ -32,6 +32,7 @@ public:
     void SetProgressPosition(WPARAM position, bool forward) override;
     void FinishProgress() override;
     void BeginPackage(size_t index, size_t count, const std::wstring& displayName) override;
+    void BeginUndo(size_t index) override;
     void SetPackageCount(size_t count) override;
     void ResetProgress() override;
 

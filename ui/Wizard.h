@@ -3,12 +3,20 @@
 #pragma once
 
 #include "base/Platform.h"
+#include "run/RollbackPlan.h"
 
 #include <string>
 
 class CPackage;
 class CPackageEngine;
 class CStepIndicator;
+
+// Why the last run stopped, for the interruption page.
+struct RunInterruption
+{
+    bool failed = false; // else cancelled, or stopped by an answered error
+    UndoneChanges undone = UndoneChanges::NotTried;
+};
 
 // The application's navigation operations, as the pages call them.
 class IWizard
@@ -36,6 +44,8 @@ public:
     virtual void ChooseRunMode(int mode) = 0;
     // True while the wizard updates an installed product.
     virtual bool IsUpdateMode() const = 0;
+    // How the last run that did not succeed ended.
+    virtual RunInterruption LastInterruption() const = 0;
     // True while a run is being cancelled or the wizard is closing.
     virtual bool IsCancelling() const = 0;
     // The licence file of the chosen language, extracted into the cache;

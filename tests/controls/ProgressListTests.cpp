@@ -302,6 +302,70 @@ TEST_F(ProgressListTest, TheMainRowShowsTheMainAndStandardPackagesTogether)
     EXPECT_EQ(list->CurrentRowIndex(), 1);
 }
 
+TEST_F(ProgressListTest, ARollbackTakesEachRemovedPackagesShareBackWithoutOfferingCancel)
+{
+    Make(1);
+    const int main = IndexOf(L"Main.msi");
+    const int first = IndexOf(L"First.msi");
+    const int second = IndexOf(L"Second.msi");
+    const int addOn = IndexOf(L"AddOn1.msi");
+    // Main, First and Second installed; the add-on fails at 40 %.
+    for (int package : {main, first, second})
+    {
+        list->SetCurrentPackage(package);
+        list->SetPackageRange(100);
+        list->ReportProgress(100);
+    }
+    list->SetCurrentPackage(addOn);
+    list->SetPackageRange(100);
+    list->ReportProgress(40);
+    const CProgressbar& mainBar = *RowOf(L"Main.msi").bar;
+    ASSERT_EQ(mainBar.GetPos(), 1000u);
+    page.cancelButton.clear();
+
+    struct Step
+    {
+        const char* what;
+        int undo;        // UndoPackage, or -1
+        unsigned range;  // SetPackageRange, when not 0
+        unsigned value;  // ReportProgress
+        unsigned position;
+    } steps[] = {
+        {"Second begins to go", second, 200, 0, 1000},
+        {"half of it", -1, 0, 100, 833},
+        {"all of it", -1, 0, 200, 666},
+        {"First: its removal reports little", first, 50, 10, 600},
+        {"Main: First ends where its share does", main, 0, 0, 333},
+        {"Main removed", -1, 100, 100, 0},
+        {"a report past the range goes no further", -1, 0, 500, 0},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        if (step.undo >= 0)
+            list->UndoPackage(step.undo);
+        if (step.range)
+            list->SetPackageRange(step.range);
+        list->ReportProgress(step.value);
+        EXPECT_EQ(mainBar.GetPos(), step.position);
+        EXPECT_EQ(list->CurrentRowIndex(), list->MainRowIndex());
+    }
+    EXPECT_TRUE(list->IsUndoing());
+    EXPECT_EQ(RowOf(L"Main.msi").shownPercentage, 0) << "the tick gives way to the percentage";
+    EXPECT_EQ(RowOf(L"AddOn1.msi").bar->GetPos(), 40u) << "the failed package's row is left as its own rollback left it";
+    EXPECT_TRUE(page.cancelButton.empty()) << "cancel is never offered while the run rolls back";
+
+    // An add-on's row goes back to empty.
+    Make(1);
+    list->SetCurrentPackage(addOn);
+    list->SetPackageRange(100);
+    list->ReportProgress(100);
+    list->UndoPackage(addOn);
+    list->SetPackageRange(10);
+    list->ReportProgress(5);
+    EXPECT_EQ(RowOf(L"AddOn1.msi").bar->GetPos(), 50u);
+}
+
 TEST_F(ProgressListTest, CancellingIsOfferedPastFiveAndTakenAwayAtNinetyPercent)
 {
     Make(1);

@@ -37,6 +37,11 @@ TEST(RemovalCleanupTest, RemovesOnlyAfterARemovalThatLeftNoPackageOfTheSetupInst
         {"the cache folder was not secured by this run", {true, false, {Gone(L"Main.msi")}}, false,
          L"this run did not secure the cache folder"},
         {"no removal and no cache folder", {false, false, {Gone(L"Main.msi")}}, false, L"no removal was run"},
+        {"an install rolled back to nothing", {false, true, {Gone(L"Main.msi"), Gone(L"Driver.msi")}, true}, true,
+         L"the rollback left no package of the setup installed"},
+        {"an install rolled back, a package installed before stays",
+         {false, true, {Installed(L"Main.msi"), Gone(L"Driver.msi")}, true}, false,
+         L"package Main.msi is still installed"},
     };
     for (const auto& c : cases)
     {

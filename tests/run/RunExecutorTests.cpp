@@ -458,3 +458,56 @@ TEST_F(Executor, NothingToUndoOrNoRollbackEndsAtOnce)
         EXPECT_FALSE(host.Saw("remove:0")) << c.what;
     }
 }
+
+TEST_F(Executor, TheOutcomeSaysWhetherEverythingWasUndone)
+{
+    struct Case
+    {
+        const char* what;
+        bool rollback;
+        bool firstRegisteredBefore;
+        unsigned secondResult;  // the second package's install
+        unsigned removalResult; // the first package's removal, when asked for
+        UndoneChanges undone;
+    };
+    const Case cases[] = {
+        {"succeeded", true, false, 0, 0, UndoneChanges::NotTried},
+        {"rollback off", false, false, 1603, 0, UndoneChanges::NotTried},
+        {"removed", true, false, 1603, 0, UndoneChanges::All},
+        {"removed, restart due", true, false, 1603, 3010, UndoneChanges::All},
+        {"already gone", true, false, 1603, 1605, UndoneChanges::All},
+        {"removal failed", true, false, 1603, 1603, UndoneChanges::Part},
+        {"installed before: stays", true, true, 1603, 0, UndoneChanges::Part},
+        {"cancelled, removed", true, false, 1602, 0, UndoneChanges::All},
+    };
+    for (const Case& c : cases)
+    {
+        host.log.clear();
+        host.outcomes.clear();
+        std::vector<PlanPackage> packages(2, Package(PackageKind::Standard));
+        packages[0].registeredBefore = c.firstRegisteredBefore;
+        RunPlan plan = PlanRun(RunOperation::Install, packages);
+        plan.rollback = c.rollback;
+        ASSERT_TRUE(executor.Start(plan));
+        ReachStart(0);
+        executor.OnStepResult(0, false);
+        ReachStart(1);
+        executor.OnStepResult(c.secondResult, false);
+        if (host.Saw("remove:0"))
+            executor.OnRollbackResult(c.removalResult);
+        if (c.secondResult == 0)
+            executor.OnActionsDone();
+        ASSERT_EQ(host.outcomes.size(), 1u) << c.what << ": " << Log();
+        EXPECT_EQ(host.outcomes[0].undone, c.undone) << c.what;
+        EXPECT_EQ(host.outcomes[0].exitCode, static_cast<int>(c.secondResult)) << c.what << ": the failure's code";
+    }
+    // A failure at the first package leaves nothing of the run to undo.
+    host.outcomes.clear();
+    RunPlan plan = InstallOf(2);
+    plan.rollback = true;
+    ASSERT_TRUE(executor.Start(plan));
+    ReachStart(0);
+    executor.OnStepResult(1603, false);
+    ASSERT_EQ(host.outcomes.size(), 1u);
+    EXPECT_EQ(host.outcomes[0].undone, UndoneChanges::All);
+}

@@ -35,6 +35,7 @@ public:
         Wizard::SetRunMode(mode);
     }
     bool IsUpdateMode() const override { return updateMode; }
+    RunInterruption LastInterruption() const override { return interruption; }
     bool IsCancelling() const override { return cancelling; }
     std::wstring LicenceFile() override { return licenceFile; }
     std::wstring PackageDisplayName(const CPackage&) override { return L"Package"; }
@@ -53,6 +54,7 @@ public:
     bool takeOverCancel = false;
     bool updateMode = false;
     bool cancelling = false;
+    RunInterruption interruption;
     std::wstring licenceFile;
     LANGID language = 0x0409;
 };

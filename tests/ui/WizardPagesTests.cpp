@@ -2,10 +2,12 @@
 // commands, unattended behaviour and buttons, against a recording wizard.
 #include "ui/InstallCompletePage.h"
 #include "ui/InterruptionPage.h"
+#include "ui/InterruptionTexts.h"
 #include "ui/MaintenancePage.h"
 #include "ui/ProgressPage.h"
 
 #include "controls/BigButton.h"
+#include "controls/ProgressList.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
 #include "window/SkinDrawing.h"
@@ -222,6 +224,41 @@ TEST_F(WizardPages, TheInterruptionPageStartsAgainOrCloses)
     EXPECT_EQ(wizard.Calls(), "close");
 }
 
+TEST(InterruptionTexts, TellHowTheRunStoppedAndWhatBecameOfItsChanges)
+{
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool updating;
+        RunInterruption why;
+        long heading;
+        long description;
+        int nameArguments;
+    };
+    const Case cases[] = {
+        {"install, no rollback", 2, false, {false, UndoneChanges::NotTried}, 40702, 40704, 2},
+        {"update, no rollback", 2, true, {true, UndoneChanges::NotTried}, 40702, 0, 2},
+        {"cancelled, all undone", 2, false, {false, UndoneChanges::All}, 40730, 40734, 1},
+        {"failed, all undone", 2, false, {true, UndoneChanges::All}, 40732, 40734, 1},
+        {"failed, some stay", 2, false, {true, UndoneChanges::Part}, 40732, 40736, 1},
+        {"update failed, the new version stays", 2, true, {true, UndoneChanges::Part}, 40732, 40736, 1},
+        {"uninstall", 4, false, {true, UndoneChanges::NotTried}, 40712, 40714, 0},
+        {"repair", 8, false, {false, UndoneChanges::NotTried}, 40722, 40724, 0},
+    };
+    for (const Case& c : cases)
+    {
+        InterruptionTexts texts;
+        ASSERT_TRUE(ChooseInterruptionTexts(c.mode, c.updating, c.why, texts)) << c.what;
+        EXPECT_EQ(texts.heading, c.heading) << c.what;
+        EXPECT_EQ(texts.description, c.description) << c.what;
+        EXPECT_EQ(texts.nameArguments, c.nameArguments) << c.what;
+        EXPECT_EQ(texts.bandTitle, c.mode == 2 ? 40700 : c.mode == 4 ? 40710 : 40720) << c.what;
+    }
+    InterruptionTexts texts;
+    EXPECT_FALSE(ChooseInterruptionTexts(16, false, RunInterruption(), texts)) << "no text for other modes";
+}
+
 TEST_F(WizardPages, TheProgressPageOffersCancellingOnlyWhileAPackageRuns)
 {
     CProgressPage page;
@@ -274,6 +311,40 @@ TEST_F(WizardPages, TheProgressPageOffersCancellingOnlyWhileAPackageRuns)
     EXPECT_EQ(page.CurrentPackage(), -1);
     EXPECT_NE(page.List(), nullptr);
     EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal);
+}
+
+TEST_F(WizardPages, WhileTheRunRollsBackNothingCancelsIt)
+{
+    CProgressPage page;
+    page.CreatePage(owner.Handle(), kInstall);
+    page.ShowPage(0, 0);
+    page.SetPackageCount(2);
+    page.BeginPackage(1, 2, L"Driver");
+    ASSERT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Normal);
+    // A cancel question still open when the rollback begins goes, unanswered.
+    WhenWindowShows(kAlertClassName, [&page](HWND) { page.BeginUndo(0); });
+    Command(page, CInstallerPage::Cancel, 0);
+    EXPECT_EQ(wizard.Calls(), "take over") << "nothing cancelled";
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Disabled);
+    EXPECT_TRUE(page.List()->IsUndoing());
+    EXPECT_EQ(page.CurrentPackage(), 0);
+    // Neither Cancel nor the close button asks or cancels now.
+    wizard.calls.clear();
+    bool asked = false;
+    WhenWindowShows(kAlertClassName, [&asked](HWND alert) {
+        asked = true;
+        ::SendMessageW(::GetDlgItem(alert, IDYES), WM_LBUTTONDOWN, MK_LBUTTON, 0);
+        ::SendMessageW(::GetDlgItem(alert, IDYES), WM_LBUTTONUP, 0, 0);
+    });
+    Command(page, CInstallerPage::Cancel, 0);
+    Command(page, CInstallerPage::CloseButton, 0);
+    ModalDriver::Stop();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(wizard.Calls(), "");
+    EXPECT_EQ(page.CancelButtonControl()->GetState(), CBigButton::Disabled);
+    // Starting again ends it.
+    page.ResetProgress();
+    EXPECT_FALSE(page.List()->IsUndoing());
 }
 
 TEST_F(WizardPages, TheEndOfTheRunClosesAnOpenCancelQuestion)
