@@ -95,10 +95,12 @@ std::wstring CInstallerPage::NamedText(long id, int count)
 RECT CInstallerPage::DrawBody(HDC dc, const std::wstring& text, HFONT font, int x, int y, int right, int bottom) const
 {
     CSelectObject selected(dc, font);
+    // Right-to-left text keeps its sentence ends at its left end.
+    const UINT reading = Ui::RightToLeft() ? DT_RTLREADING : 0;
     RECT measured{x, y, right, y};
-    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
+    ::DrawTextW(dc, text.c_str(), -1, &measured, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT | reading);
     RECT drawn{x, y, right, bottom ? bottom : measured.bottom};
-    ::DrawTextW(dc, text.c_str(), -1, &drawn, DT_WORDBREAK | DT_NOPREFIX | (bottom ? 0 : DT_NOCLIP));
+    ::DrawTextW(dc, text.c_str(), -1, &drawn, DT_WORDBREAK | DT_NOPREFIX | reading | (bottom ? 0 : DT_NOCLIP));
     return measured;
 }
 

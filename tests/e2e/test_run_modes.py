@@ -12,10 +12,10 @@ import pytest
 
 from conftest import INSTALLER, PAYLOAD, pack, run_setup, sample_icf, silent, variant, windows
 from test_setup_log import temp_logs  # noqa: F401 (a fixture)
-from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
+from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CLOSE, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
-                           install_completed, installed_versions, msiexec, registry_value, running, stop,
-                           visible_windows, wait_for_page)
+                           install_completed, installed_versions, msiexec, next_enabled, registry_value, running,
+                           stop, visible_windows, wait_for_page)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -377,6 +377,9 @@ def test_a_program_package_that_times_out_asks_and_no_fails_the_run(clean, slow_
         failed = wizard.wait_for(ALERT_WIDTH, seconds=20)
         wizard.shot("timeout-2-failed", failed)
         wizard.click((failed[0], failed[1] + failed[3], 0, 0), *ALERT_ONLY)
+        # The interruption page says that the packages before it were undone.
+        wait_for_page(wizard, page, "timeout-3-interrupted", next_enabled, seconds=60)
+        wizard.click(page, *CLOSE)
         assert wizard.exit_code() == 1603
     finally:
         wizard.close()

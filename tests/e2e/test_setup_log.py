@@ -23,12 +23,28 @@ def temp_folder():
     return DRIVE_C.joinpath(*out[3:].split("\\"))
 
 
+SETUP_LOG_NAME = re.compile(r"^Orbilink_\d{8}_\d{6}_[0-9a-f]{8}\.log$")
+
+
+def setup_logs_in(folder):
+    """The setup's own logs in `folder`; the package logs kept beside one
+    (its name, "_", the package log's name) are not among them."""
+    return {path for path in folder.glob("Orbilink_*.log") if SETUP_LOG_NAME.match(path.name)}
+
+
+def kept_beside(log):
+    """The package logs kept beside the setup's log `log`, by the names they
+    had in the cache."""
+    stem = log.name[:-len(".log")] + "_"
+    return {path.name[len(stem):]: path for path in log.parent.glob(stem + "*")}
+
+
 @pytest.fixture
 def temp_logs():
     """A function giving the setup logs written since the test began."""
     folder = temp_folder()
-    before = set(folder.glob("Orbilink_*.log"))
-    return lambda: sorted(set(folder.glob("Orbilink_*.log")) - before)
+    before = setup_logs_in(folder)
+    return lambda: sorted(setup_logs_in(folder) - before)
 
 
 def the_log(logs):

@@ -9,7 +9,7 @@ nothing of it, so the setup cannot tell whether it is installed, and it does
 not keep the cache. A removal never takes it (third-party packages stay), so
 its marker file stays too."""
 from conftest import run_setup, silent
-from test_setup_log import temp_logs  # noqa: F401 (a fixture)
+from test_setup_log import kept_beside, temp_logs  # noqa: F401 (a fixture)
 from wizard_driver import CACHE, CONNECT_MARKER, DRIVE_C, PRODUCTS, PROGRAMS, SETUP, installed_versions, quiet
 
 MAIN = PRODUCTS["Orbilink"]
@@ -50,6 +50,10 @@ def test_removing_the_last_package_takes_the_cache_and_the_values(clean, temp_lo
     assert "Cache and registry values removed: no package of the setup is installed any more" in text
     assert f"Cache: C:\\ProgramData\\Installations\\{MAIN}\\ removed" in text
     assert "could not be removed" not in text
+    # The removal's package logs went beside the setup's log first.
+    kept = kept_beside(log)
+    assert {"Orbilink.log", "Driver.log"} <= kept.keys(), sorted(kept)
+    assert all(kept[name].stat().st_size > 0 for name in ("Orbilink.log", "Driver.log"))
 
 
 def test_while_the_add_on_stays_the_cache_stays_and_repairs_it(clean, temp_logs):

@@ -16,7 +16,7 @@ import time
 import pytest
 
 from conftest import MARKER, run_setup, sample_icf, variant
-from test_setup_log import temp_folder
+from test_setup_log import setup_logs_in, temp_folder
 from trust_kit import VENDOR, make_pki, probe, sign
 from update_server import Server
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, CACHE, DRIVE_C, NEXT, PAGE, PRODUCTS, SETUP, Wizard,
@@ -52,11 +52,11 @@ def logs():
     """The setup logs written since the test began, oldest first, as lists
     of (time, text)."""
     folder = temp_folder()
-    before = set(folder.glob("Orbilink_*.log"))
+    before = setup_logs_in(folder)
 
     def read():
         parsed = []
-        for path in set(folder.glob("Orbilink_*.log")) - before:
+        for path in setup_logs_in(folder) - before:
             lines = []
             for line in path.read_text(encoding="utf-8").splitlines():
                 match = STAMP.match(line)
