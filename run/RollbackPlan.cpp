@@ -2,11 +2,15 @@
 
 #include <algorithm>
 
-std::vector<RollbackStep> PlanRollback(const RunPlan& plan, size_t stopPosition, const std::set<size_t>& ignoredFailures)
+std::vector<RollbackStep> PlanRollback(const RunPlan& plan, size_t stopPosition, const std::set<size_t>& ignoredFailures,
+                                       bool stoppedStepRan)
 {
     std::vector<RollbackStep> rollback;
     if (!plan.rollback || plan.operation != RunOperation::Install)
         return rollback;
+    if (stoppedStepRan && stopPosition < plan.steps.size() &&
+        plan.steps[stopPosition].operation == StepOperation::Program)
+        rollback.push_back({plan.steps[stopPosition].package, RollbackAction::KeepProgram, std::wstring()});
     for (size_t position = std::min(stopPosition, plan.steps.size()); position-- > 0;)
     {
         if (ignoredFailures.count(position) > 0)

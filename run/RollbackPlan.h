@@ -38,7 +38,10 @@ struct RollbackStep
 // when the run stopped between steps; every step before it succeeded but
 // those in `ignoredFailures` (step positions whose failure the run went
 // past). The stopped step is not listed: the Windows Installer undoes a
-// package that did not finish by itself. Empty when the plan does not roll
-// back or is no install.
+// package that did not finish by itself. A program package is the
+// exception: when `stoppedStepRan` (it started, then failed or was
+// cancelled), what it did stays, and it is listed first as such. Empty when
+// the plan does not roll back or is no install.
 std::vector<RollbackStep> PlanRollback(const RunPlan& plan, size_t stopPosition,
-                                       const std::set<size_t>& ignoredFailures = std::set<size_t>());
+                                       const std::set<size_t>& ignoredFailures = std::set<size_t>(),
+                                       bool stoppedStepRan = false);

@@ -36,6 +36,7 @@ bool CRunExecutor::Start(const RunPlan& plan)
     m_rollback.clear();
     m_rollbackPosition = 0;
     m_rollbackLeftSome = false;
+    m_stoppedStepRan = false;
     // Every package that must be cached is asked for once, in the order
     // the steps need them.
     std::set<size_t> requested;
@@ -110,11 +111,13 @@ void CRunExecutor::OnStepResult(unsigned code, bool restart)
     }
     else if (code == kCancelledByUser)
     {
+        m_stoppedStepRan = true;
         m_cancelRequested = true;
         m_stepCancelled = true;
     }
     else if (!m_failed)
     {
+        m_stoppedStepRan = true;
         m_failed = true;
         m_failureCode = static_cast<int>(code);
     }
@@ -200,7 +203,7 @@ void CRunExecutor::End(RunEnd end)
 {
     if (end != RunEnd::Succeeded)
     {
-        m_rollback = PlanRollback(m_plan, m_position);
+        m_rollback = PlanRollback(m_plan, m_position, std::set<size_t>(), m_stoppedStepRan);
         if (!m_rollback.empty())
         {
             m_rollingBack = true;

@@ -112,4 +112,5 @@ private:
     std::vector<RollbackStep> m_rollback;
     size_t m_rollbackPosition = 0; // the removal under way or next
     bool m_rollbackLeftSome = false; // a step stays or a removal failed
+    bool m_stoppedStepRan = false;   // the step at m_position started and did not succeed
 };

@@ -72,6 +72,14 @@ TEST(RollbackPlan, UndoesWhatTheRunInstalledLastFirst)
         plan.rollback = true;
         EXPECT_EQ(Describe(PlanRollback(plan, c.stop, c.ignored)), c.rollback) << c.what;
     }
+    // A program that ran and then failed (or timed out) leaves what it did.
+    RunPlan plan = PlanRun(RunOperation::Install, {kMain, kProgram, kTools});
+    plan.rollback = true;
+    EXPECT_EQ(Describe(PlanRollback(plan, 1, {}, true)), (std::vector<std::string>{"program:1", "remove:0:M"}));
+    EXPECT_EQ(Describe(PlanRollback(plan, 1, {}, false)), (std::vector<std::string>{"remove:0:M"}))
+        << "stopped before it started";
+    EXPECT_EQ(Describe(PlanRollback(plan, 2, {}, true)), (std::vector<std::string>{"program:1", "remove:0:M"}))
+        << "a failed MSI undoes itself";
 }
 
 TEST(RollbackPlan, OnlyInstallRunsThatAskForItRollBack)
