@@ -48,3 +48,18 @@ def test_an_install_killed_midway_completes_when_run_again():
         assert result.installed["Orbilink"], report(lines)
         assert not result.cache_problems, report(lines)
         assert not result.findings, report(lines)
+
+
+def test_an_install_killed_while_it_rolls_back_completes_when_run_again():
+    # The first run fails at its third package and is killed while it
+    # removes the first two; the intact setup then installs the product.
+    lines = []
+    # A kill inside the Windows Installer's own removal of a package can
+    # leave it half-removed under Wine (interrupt.py counts that apart).
+    results = interrupt.run_interruptions(SEED, [0, 1], time_limit=400, log=lines.append, during="rollback")
+    assert len(results) == 2, report(lines)
+    assert any(not r.first_ended for r in results), "no kill landed while the setup ran\n" + report(lines)
+    for result in results:
+        assert result.exit_code in (0, 3010), report(lines)
+        assert not result.findings, report(lines)
+        assert result.platform or (result.installed["Orbilink"] and not result.cache_problems), report(lines)

@@ -64,7 +64,8 @@ DOWNLOADS = "users/root/appdata/local/setup updates/"
 DOWNLOADED = ("setup.exe", "setup.exe.part")
 UPDATE_FOLDERS = CACHE_ALLOWED[0] + "update-"
 # The setup's log, in its temporary folder.
-SETUP_LOG = re.compile(r"orbilink_.*\.log")
+# (Package logs kept beside it carry its name and one of their own.)
+SETUP_LOG = re.compile(r"orbilink_\d{8}_\d{6}_[0-9a-f]{8}\.log")
 LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)\.(\d{3})  +(.*)$")
 # Wine's own churn in drive_c, whatever the program does.
 WINE_CHURN = ("windows/system32/config/", "users/root/appdata/local/microsoft/windows/", "windows/logs/")
