@@ -85,6 +85,22 @@ protected:
         executor.OnActionsDone();
         ASSERT_TRUE(host.Saw("start:" + std::to_string(position))) << Log();
     }
+    // A fresh install of two standard packages: the first succeeds, the
+    // second ends with `secondResult`.
+    void RunTwoAndEndTheSecond(bool rollback, bool firstRegisteredBefore, unsigned secondResult)
+    {
+        host.log.clear();
+        host.outcomes.clear();
+        std::vector<PlanPackage> packages(2, Package(PackageKind::Standard));
+        packages[0].registeredBefore = firstRegisteredBefore;
+        RunPlan plan = PlanRun(RunOperation::Install, packages);
+        plan.rollback = rollback;
+        ASSERT_TRUE(executor.Start(plan));
+        ReachStart(0);
+        executor.OnStepResult(0, false);
+        ReachStart(1);
+        executor.OnStepResult(secondResult, false);
+    }
     std::string Log() const
     {
         std::string text;
@@ -442,17 +458,7 @@ TEST_F(Executor, NothingToUndoOrNoRollbackEndsAtOnce)
     };
     for (const Case& c : cases)
     {
-        host.log.clear();
-        host.outcomes.clear();
-        std::vector<PlanPackage> packages(2, Package(PackageKind::Standard));
-        packages[0].registeredBefore = c.registeredBefore;
-        RunPlan plan = PlanRun(RunOperation::Install, packages);
-        plan.rollback = c.rollback;
-        ASSERT_TRUE(executor.Start(plan));
-        ReachStart(0);
-        executor.OnStepResult(0, false);
-        ReachStart(1);
-        executor.OnStepResult(1603, false);
+        RunTwoAndEndTheSecond(c.rollback, c.registeredBefore, 1603);
         EXPECT_EQ(host.Saw("rollback:1"), c.announced) << c.what << ": " << Log();
         EXPECT_EQ(host.log.back(), "ended:failed:1603") << c.what;
         EXPECT_FALSE(host.Saw("remove:0")) << c.what;
@@ -482,17 +488,7 @@ TEST_F(Executor, TheOutcomeSaysWhetherEverythingWasUndone)
     };
     for (const Case& c : cases)
     {
-        host.log.clear();
-        host.outcomes.clear();
-        std::vector<PlanPackage> packages(2, Package(PackageKind::Standard));
-        packages[0].registeredBefore = c.firstRegisteredBefore;
-        RunPlan plan = PlanRun(RunOperation::Install, packages);
-        plan.rollback = c.rollback;
-        ASSERT_TRUE(executor.Start(plan));
-        ReachStart(0);
-        executor.OnStepResult(0, false);
-        ReachStart(1);
-        executor.OnStepResult(c.secondResult, false);
+        RunTwoAndEndTheSecond(c.rollback, c.firstRegisteredBefore, c.secondResult);
         if (host.Saw("remove:0"))
             executor.OnRollbackResult(c.removalResult);
         if (c.secondResult == 0)
