@@ -4,6 +4,7 @@
 // it from its cached package.
 #include "app/InstallerApp.h"
 
+#include "app/PrivateLogFile.h"
 #include "payload/FolderRemoval.h"
 #include "run/RemovalCleanup.h"
 
@@ -80,11 +81,9 @@ bool CInstallerApp::CleanUpAfterRemoval()
     return true;
 }
 
-// The package logs are the administrator's record of what the run did (of
-// why a package failed, after a rollback): they go beside the setup's log
-// in the temporary folder before the cache folder goes.
-void CInstallerApp::KeepPackageLogs(const std::wstring& cache)
+std::vector<std::wstring> CInstallerApp::PackageLogNames(const std::wstring& cache) const
 {
+    std::vector<std::wstring> names;
     std::set<std::wstring> seen; // packages may share a folder, and so a log
     for (size_t i = 0; i < PackageCount(); ++i)
     {
@@ -93,13 +92,47 @@ void CInstallerApp::KeepPackageLogs(const std::wstring& cache)
             continue;
         for (const wchar_t* suffix : {L".log", L".rollback.log"})
         {
-            const std::wstring name = directory + suffix;
-            const DWORD attributes = ::GetFileAttributesW((cache + name).c_str());
-            if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-                continue;
-            const std::wstring kept = m_log.KeepBeside(cache + name, name);
-            Log(kept.empty() ? L"Log: " + cache + name + L" could not be kept beside the setup's log"
-                             : L"Log: " + cache + name + L" kept as " + kept);
+            const DWORD attributes = ::GetFileAttributesW((cache + directory + suffix).c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                names.push_back(directory + suffix);
         }
+    }
+    return names;
+}
+
+// The package logs are the administrator's record of what the run did (of
+// why a package failed, after a rollback): they go beside the setup's log
+// in the temporary folder before the cache folder goes.
+void CInstallerApp::KeepPackageLogs(const std::wstring& cache)
+{
+    for (const std::wstring& name : PackageLogNames(cache))
+    {
+        const std::wstring kept = m_log.KeepBeside(cache + name, name);
+        Log(kept.empty() ? L"Log: " + cache + name + L" could not be kept beside the setup's log"
+                         : L"Log: " + cache + name + L" kept as " + kept);
+    }
+}
+
+// Beside the log file the caller named (/LOG="<file>"), each package log as
+// "<file without its extension>_<package log name>".
+void CInstallerApp::CopyPackageLogsForCaller()
+{
+    const std::wstring callerLog = m_log.CallerPath();
+    const std::wstring cache = GetInstallationCacheFolder();
+    if (callerLog.empty() || cache.empty())
+        return;
+    const size_t slash = callerLog.find_last_of(L'\\');
+    const size_t dot = callerLog.find_last_of(L'.');
+    const std::wstring stem = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash)
+                                  ? callerLog.substr(0, dot)
+                                  : callerLog;
+    for (const std::wstring& name : PackageLogNames(cache))
+    {
+        std::wstring problem;
+        const std::wstring target = stem + L"_" + name;
+        if (PrivateLogFile::Copy(cache + name, target, true, problem))
+            Log(L"Log: " + cache + name + L" copied as " + target);
+        else
+            Log(L"Log: " + cache + name + L" cannot be copied as " + target + L": " + problem);
     }
 }

@@ -114,7 +114,7 @@ void CInstallerApp::StartAutostartPrograms()
 
 void CInstallerApp::RegisterAutostartForNextLogon()
 {
-    if (!m_configuration || m_configuration->IsAutostartDisabled())
+    if (!m_configuration || m_configuration->IsAutostartDisabled() || m_configuration->IsRestartSuppressed())
         return;
     ForEachAutostartProgram(*m_configuration, [this](const std::wstring& path, const std::wstring& commandLine) {
         Log(L"Autostart at the next log-on: " + (path.empty() ? std::wstring(L"(component not installed)") : path));

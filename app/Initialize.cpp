@@ -87,7 +87,8 @@ int CInstallerApp::ChooseRunModeFromOptions() const
 
 void CInstallerApp::ReadSilentMode()
 {
-    const std::wstring letters = m_configuration->GetSilentMode();
+    m_passive = m_configuration->IsPassive();
+    const std::wstring letters = m_passive ? std::wstring(L"1") : m_configuration->GetSilentMode();
     static const wchar_t kLetters[ShowFlagCount] = {L'S', L'G', L'E', L'W', L'L', L'R', L'M', L'T', L'P', L'F', L'I'};
     m_silent = letters == L"1";
     for (int flag = 0; flag < ShowFlagCount; ++flag)

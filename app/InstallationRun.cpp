@@ -114,6 +114,7 @@ void CInstallerApp::StartRun(int mode)
     m_interruption = RunInterruption();
     m_runSucceeded = false;
     m_rebootRequired = false;
+    m_restartInitiated = false;
     m_operationState = OperationState::Running;
     if (operation != RunOperation::Uninstall && !plan.steps.empty())
         WriteSetupIntoCache();
@@ -147,6 +148,7 @@ void CInstallerApp::RunEnded(const RunOutcome& outcome)
     m_operationState = OperationState::Idle;
     m_refuseEndOfSession = false;
     m_rebootRequired = m_rebootRequired || outcome.restartRequired;
+    m_restartInitiated = m_restartInitiated || outcome.restartInitiated;
     m_exitCode = outcome.exitCode;
     m_interruption.failed = outcome.end == RunEnd::Failed;
     m_interruption.undone = outcome.undone;
@@ -625,10 +627,11 @@ void CInstallerApp::OnStepDone(WPARAM restart)
         OnRollbackStepEnded(0);
         return;
     }
-    LogStepEnd(0, restart == 1);
+    const bool restartAsked = restart != StepRestart::None;
+    LogStepEnd(0, restartAsked);
     CConfiguration::RefreshPath();
-    RecordStepDone(restart == 1);
-    m_executor.OnStepResult(0, restart == 1);
+    RecordStepDone(restartAsked);
+    m_executor.OnStepResult(restart == StepRestart::Begun ? ERROR_SUCCESS_REBOOT_INITIATED : 0, restartAsked);
 }
 
 void CInstallerApp::OnStepFailed(WPARAM code)

@@ -233,6 +233,9 @@ private:
     RemovalCleanupFacts ReadRemovalCleanupFacts();
     bool CleanUpAfterRemoval();
     void KeepPackageLogs(const std::wstring& cache);
+    std::vector<std::wstring> PackageLogNames(const std::wstring& cache) const;
+    void CopyPackageLogsForCaller();
+    void OpenCallerLog();
     void ShowFailure(int code);
 
     // IRunHost: the executor's requests.
@@ -269,6 +272,8 @@ private:
     IProgressListener* m_progress = nullptr;
 
     bool m_silent = false;
+    bool m_passive = false; // silent, but the progress page shows
+    CInstallerPage* m_progressPage = nullptr;
     bool m_show[ShowFlagCount] = {};
     CUniqueHandle m_quitEvent;
     CUniqueHandle m_actionsEvent;
@@ -288,6 +293,7 @@ private:
     bool m_commonFilesCached = false;
     bool m_restartPending = false; // start again once the ending run has stopped
     bool m_rebootRequired = false;
+    bool m_restartInitiated = false; // a package started the restart itself (1641)
     int m_runMode = RunMode::NoMainPackage;
     std::atomic<int> m_operationState{OperationState::Idle};
     bool m_refuseEndOfSession = false;

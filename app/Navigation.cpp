@@ -101,10 +101,16 @@ void CInstallerApp::FinishWizard(bool startPrograms)
     if (m_rebootRequired)
     {
         if (m_exitCode == ExitCode::Success)
-            m_exitCode = ExitCode::RestartRequired;
+            m_exitCode = m_restartInitiated ? ExitCode::RestartInitiated : ExitCode::RestartRequired;
         // A silent run leaves the restart to whoever started it (the exit
         // code says that one is due); the programs still start after it.
-        if (m_silent)
+        // With /NORESTART the caller restarts when it chooses; a package
+        // that began the restart itself needs no question.
+        const bool noRestart = m_configuration && m_configuration->IsRestartSuppressed();
+        if (noRestart || m_restartInitiated)
+            Log(m_restartInitiated ? L"Restart of Windows: a package has begun it; not offered"
+                                   : L"Restart of Windows: not offered (/NORESTART); it is still needed");
+        if (m_silent || noRestart || m_restartInitiated)
             RegisterAutostartForNextLogon();
         else
             OfferReboot();
@@ -155,6 +161,7 @@ void CInstallerApp::RestartWizard()
     // Called from the interruption page, element 0, which is shown now.
     m_currentPage = kInterruptionPage;
     m_rebootRequired = false;
+    m_restartInitiated = false;
     // A new run, with an exit code of its own.
     m_exitCode = ExitCode::Success;
     m_runSucceeded = false;

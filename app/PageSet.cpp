@@ -17,6 +17,7 @@ void CInstallerApp::AddProgressPage(int runMode, bool unattended)
 {
     auto progress = std::make_unique<CProgressPage>();
     m_progress = progress.get();
+    m_progressPage = progress.get();
     progress->SetUnattended(unattended);
     AddPageLater(std::move(progress), runMode);
 }
@@ -80,10 +81,15 @@ void CInstallerApp::BuildPages(int runMode)
     if (m_silent)
     {
         // A silent run shows no window at all: every page goes on by itself.
+        // A passive one shows the progress page, which asks nothing.
         for (const auto& page : m_pages)
-            page->SetUnattended();
+            if (!(m_passive && page.get() == m_progressPage))
+                page->SetUnattended();
     }
-    Log(L"Pages: " + pageSet + (m_silent ? L" (silent: every page goes on by itself)" : L""));
+    Log(L"Pages: " + pageSet +
+        (m_passive  ? L" (passive: only the progress page shows)"
+         : m_silent ? L" (silent: every page goes on by itself)"
+                    : L""));
     if (m_steps)
         m_steps->SetCount(m_pages.empty() ? 0 : static_cast<int>(m_pages.size()) - 1);
     for (const auto& page : m_pages)

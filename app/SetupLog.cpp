@@ -2,6 +2,7 @@
 
 #include "base/RandomName.h"
 #include "base/TextEncoding.h"
+#include "app/PrivateLogFile.h"
 #include "payload/ProtectedFolder.h"
 
 #include <sddl.h>
@@ -22,57 +23,6 @@ SYSTEMTIME LocalNow()
     return now;
 }
 
-struct LocalDeleter
-{
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-using CLocalDescriptor = std::unique_ptr<void, LocalDeleter>;
-
-CLocalDescriptor ParseDescriptor(const std::wstring& text)
-{
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
-        return nullptr;
-    return CLocalDescriptor(descriptor);
-}
-
-// The log's own access list: this account (which reads the log it asked
-// for), the administrators and the system.
-CLocalDescriptor LogDescriptor()
-{
-    const std::wstring sid = ProtectedFolder::ThisAccountSid();
-    return ParseDescriptor(sid.empty() ? std::wstring(ProtectedFolder::kPrivateDescriptor)
-                                       : L"D:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;" + sid + L")");
-}
-
-std::wstring WithoutLongPathPrefix(const std::wstring& path)
-{
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\" + path.substr(7);
-    if (path.compare(0, 4, L"\\\\?\\") == 0)
-        return path.substr(4);
-    return path;
-}
-
-// Whether the open file is the one `path` names, read back from the handle;
-// the folder is compared in its long form, as the handle gives it.
-bool IsAt(HANDLE file, const std::wstring& path)
-{
-    std::vector<wchar_t> final(32768);
-    const DWORD length = ::GetFinalPathNameByHandleW(file, final.data(), static_cast<DWORD>(final.size()),
-                                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0 || length >= final.size())
-        return false;
-    const size_t slash = path.find_last_of(L'\\');
-    std::vector<wchar_t> folder(32768);
-    const DWORD folderLength = ::GetLongPathNameW(path.substr(0, slash + 1).c_str(), folder.data(),
-                                                  static_cast<DWORD>(folder.size()));
-    if (folderLength == 0 || folderLength >= folder.size())
-        return false;
-    const std::wstring expected = std::wstring(folder.data(), folderLength) + path.substr(slash + 1);
-    const std::wstring actual = WithoutLongPathPrefix(std::wstring(final.data(), length));
-    return ::CompareStringOrdinal(expected.c_str(), -1, actual.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
 
 bool WriteAll(HANDLE file, const void* bytes, size_t size)
 {
@@ -134,6 +84,8 @@ void CSetupLog::WriteBytes(const std::string& bytes)
     }
     if (m_file && !WriteAll(m_file.Get(), bytes.data(), bytes.size()))
         m_file.Reset(); // a full disk or a lost share: the rest is not written
+    if (m_callerFile && !WriteAll(m_callerFile.Get(), bytes.data(), bytes.size()))
+        m_callerFile.Reset();
 }
 
 bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName)
@@ -146,7 +98,7 @@ bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName
     // elevated: the name is not to be guessed (nothing can be planted under
     // it), the file is new and private, and it must have landed where it
     // was meant to, not behind a link in the folder's place.
-    const CLocalDescriptor descriptor = LogDescriptor();
+    const PrivateLogFile::CDescriptor descriptor = PrivateLogFile::Descriptor();
     SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
     for (int attempt = 1; attempt <= kMaxNameAttempts && !m_file && descriptor; ++attempt)
     {
@@ -156,7 +108,7 @@ bool CSetupLog::Open(const std::wstring& folder, const std::wstring& productName
         const std::wstring path = folder + SetupLogFileName(productName, m_started, unique);
         m_file.Reset(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &attributes, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (m_file && !IsAt(m_file.Get(), path))
+        if (m_file && !PrivateLogFile::IsAt(m_file.Get(), path))
         {
             // Deleted through the file itself: the path leads elsewhere.
             const CUniqueFile doomed(::ReOpenFile(m_file.Get(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0));
@@ -184,6 +136,7 @@ void CSetupLog::Disable()
     m_disabled = true;
     m_pending.clear();
     m_file.Reset();
+    m_callerFile.Reset();
 }
 
 bool CSetupLog::IsOpen() const
@@ -232,36 +185,44 @@ bool CSetupLog::CopyPrivately(const std::wstring& folder) const
 std::wstring CSetupLog::KeepBeside(const std::wstring& source, const std::wstring& name) const
 {
     const std::wstring log = Path();
-    if (log.empty() || log.size() < 4)
-        return std::wstring();
-    const std::wstring target = log.substr(0, log.size() - 4) + L"_" + name;
-    CUniqueFile from(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    const CLocalDescriptor descriptor = LogDescriptor();
-    if (!from || !descriptor)
+    if (log.size() < 4)
         return std::wstring();
     // New, under the log's unguessable name: nothing can have been put there.
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor.get(), FALSE};
-    CUniqueFile to(::CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, &attributes, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!to)
-        return std::wstring();
-    std::vector<char> buffer(64 * 1024);
-    DWORD read = 0;
-    bool copied = true;
-    for (;;)
+    const std::wstring target = log.substr(0, log.size() - 4) + L"_" + name;
+    std::wstring problem;
+    return PrivateLogFile::Copy(source, target, false, problem) ? target : std::wstring();
+}
+
+bool CSetupLog::AlsoWriteTo(const std::wstring& path, std::wstring& problem)
+{
+    CUniqueFile file = PrivateLogFile::Create(path, true, problem);
+    if (!file)
+        return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    // What was written so far: the pending lines, or the log file's content.
+    std::string sofar = m_pending;
+    if (m_file)
     {
-        if (!::ReadFile(from.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr))
-            copied = false;
-        if (!copied || read == 0)
-            break;
-        copied = WriteAll(to.Get(), buffer.data(), read);
+        CUniqueFile read(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        std::vector<char> buffer(64 * 1024);
+        DWORD count = 0;
+        while (read && ::ReadFile(read.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) &&
+               count > 0)
+            sofar.append(buffer.data(), count);
     }
-    if (!copied)
+    if (!WriteAll(file.Get(), sofar.data(), sofar.size()))
     {
-        FILE_DISPOSITION_INFO gone{TRUE};
-        ::SetFileInformationByHandle(to.Get(), FileDispositionInfo, &gone, sizeof gone);
-        return std::wstring();
+        problem = L"it cannot be written (error " + std::to_wstring(::GetLastError()) + L")";
+        return false;
     }
-    return target;
+    m_callerFile = std::move(file);
+    m_callerPath = path;
+    return true;
+}
+
+std::wstring CSetupLog::CallerPath() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_callerFile ? m_callerPath : std::wstring();
 }

@@ -40,6 +40,12 @@ public:
     // .log>_<name>", new and readable as the log is; its path, or "" when
     // there is no log or the copy failed (a partial copy is deleted).
     std::wstring KeepBeside(const std::wstring& source, const std::wstring& name) const;
+    // Everything written so far, and every line from now on, also into
+    // `path` (made anew, as PrivateLogFile::Create makes it). False, with
+    // `problem` ("it ..."), when that cannot be done; the log goes on.
+    bool AlsoWriteTo(const std::wstring& path, std::wstring& problem);
+    // That file's path, or "" when there is none (or writing it failed).
+    std::wstring CallerPath() const;
 
 private:
     void WriteBytes(const std::string& bytes);
@@ -48,6 +54,8 @@ private:
     SYSTEMTIME m_started{};
     CUniqueFile m_file;
     std::wstring m_path;
+    CUniqueFile m_callerFile;
+    std::wstring m_callerPath;
     std::string m_pending;
     bool m_opened = false;
     bool m_disabled = false;

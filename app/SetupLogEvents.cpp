@@ -42,6 +42,26 @@ void CInstallerApp::OpenLog()
     if (length == 0 || length > MAX_PATH)
         return;
     m_log.Open(temp, ProductNameForLog(m_configuration.get()));
+    OpenCallerLog();
+}
+
+// /LOG="<file>": the log also where the caller wants it; a relative path
+// from the folder the setup was started in.
+void CInstallerApp::OpenCallerLog()
+{
+    const std::wstring given = CConfiguration::LogFileOnCommandLine(m_commandLine);
+    if (given.empty() || m_log.IsDisabled())
+        return;
+    wchar_t startedIn[MAX_PATH + 1] = {};
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH + 1, startedIn);
+    const std::wstring folder = length > 0 && length <= MAX_PATH ? std::wstring(startedIn, length) : std::wstring();
+    const std::wstring path =
+        CConfiguration::OptionValuesFromFolder(L"LOG", {given}, folder).front();
+    std::wstring problem;
+    if (m_log.AlsoWriteTo(path, problem))
+        Log(L"Log: also written to " + path);
+    else
+        Log(L"Log: " + path + L" cannot be written: " + problem + L"; the log stays in the temporary folder only");
 }
 
 void CInstallerApp::LogCommandLine()
@@ -90,6 +110,7 @@ void CInstallerApp::LogPackageActions()
 
 void CInstallerApp::FinishLog(int exitCode)
 {
+    CopyPackageLogsForCaller(); // while the cache still holds them
     const bool cacheRemoved = CleanUpAfterRemoval();
     Log(L"Setup ended with exit code " +
         (m_exitNote.empty() ? ExitCodeText(exitCode) : std::to_wstring(exitCode) + L": " + m_exitNote));

@@ -8,10 +8,19 @@
 
 #include "base/Platform.h"
 
+// Whether a step that succeeded wants Windows restarted (3010), or has
+// begun the restart itself (1641).
+namespace StepRestart
+{
+constexpr WPARAM None = 0;
+constexpr WPARAM Required = 1;
+constexpr WPARAM Begun = 2;
+} // namespace StepRestart
+
 namespace AppMessage
 {
-// Package engine results. wParam: 1 when a restart is required, else 0
-// (for the "failed" messages: the error code).
+// Package engine results. wParam: a StepRestart value (for the "failed"
+// messages: the error code).
 constexpr UINT RepairDone = 1324;
 constexpr UINT RepairFailed = 1325;
 // wParam: pointer to the engine's ErrorRequest; the sender waits for the answer.

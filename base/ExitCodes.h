@@ -6,6 +6,7 @@ namespace ExitCode
 {
 constexpr int Success = 0;
 constexpr int RestartRequired = 3010;       // done; Windows must restart to finish
+constexpr int RestartInitiated = 1641;      // done; a package has begun the restart of Windows
 constexpr int Cancelled = 1602;             // the user cancelled
 constexpr int AlreadyRunning = 1618;        // another copy of the setup runs
 constexpr int InitializationFailed = 1610;  // payload, configuration, skin or language unusable
@@ -26,6 +27,7 @@ struct Meaning
 inline constexpr Meaning kMeanings[] = {
     {Success, L"done"},
     {RestartRequired, L"done; Windows must restart to finish"},
+    {RestartInitiated, L"done; a package has begun the restart of Windows"},
     {NotAdministrator, L"administrator rights are missing"},
     {Cancelled, L"the user cancelled"},
     {UnpackFailed, L"unpacking failed, the installation cache cannot be used, a package could not be cached or "

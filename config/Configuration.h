@@ -94,7 +94,10 @@ struct CommandLineState
     bool xOptionGiven = false;
     bool forceRepair = false;
     bool loggingOff = false;
+    std::wstring logFile;       // /LOG="<file>": the setup's log goes there too
     bool autostartDisabled = false;
+    bool passive = false;       // /PASSIVE: silent, with the progress page shown
+    bool noRestart = false;     // /NORESTART: no restart offered, nothing for the next log-on
     std::wstring mergeFile;
 };
 
@@ -158,6 +161,8 @@ public:
     static bool UnpackOnCommandLine(const std::wstring& commandLine);
     // True when the command line turns logging off (/LOG="OFF" last).
     static bool LoggingOffOnCommandLine(const std::wstring& commandLine);
+    // /LOG="<file>": the file as given ("" without one), read before the configuration.
+    static std::wstring LogFileOnCommandLine(const std::wstring& commandLine);
     // The usage text: every option with its forms, and the exit codes.
     static std::wstring CommandLineUsage();
     // An option's values with the file and folder names among them (of
@@ -206,6 +211,9 @@ public:
     COLORREF GetListFlyBySelectedColor() const { return m_general.listFlyBySelectedColor; }
     bool IsAutostartDisabled() const { return m_commandLine.autostartDisabled; }
     bool IsLoggingOff() const { return m_commandLine.loggingOff; }
+    const std::wstring& GetLogFile() const { return m_commandLine.logFile; }
+    bool IsPassive() const { return m_commandLine.passive; }
+    bool IsRestartSuppressed() const { return m_commandLine.noRestart; }
     bool IsForceRepair() const { return m_commandLine.forceRepair; }
     bool IsMaintenanceRequested() const { return m_commandLine.maintenanceRequested; }
     bool IsXOptionGiven() const { return m_commandLine.xOptionGiven; }

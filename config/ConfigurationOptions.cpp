@@ -46,12 +46,18 @@ bool SameWord(const std::wstring& value, const wchar_t* word)
     return Icf::UpperCase(value) == word;
 }
 
+// /LOG's value other than its two words: a file for the setup's log.
+bool IsLogFileValue(const std::wstring& value)
+{
+    return !value.empty() && !SameWord(value, L"ON") && !SameWord(value, L"OFF");
+}
+
 bool IsKnownOption(const std::wstring& name)
 {
     static const wchar_t* const kNames[] = {
         L"TARGET", L"T", L"SILENT", L"S", L"LANG", L"L", L"X", L"FORCEREPAIR", L"LOG", L"MAINTENANCE", L"M",
         L"EXCLUDE", L"E", L"UNPACK", L"U", L"DISABLE", L"D", L"MSI_CUSTOM_OPTIONS", L"O", L"REINSTALLMODE", L"RM",
-        L"PATCH", L"P", L"MERGE", L"HELP", L"?"};
+        L"PATCH", L"P", L"MERGE", L"HELP", L"?", L"PASSIVE", L"NORESTART"};
     return std::find(std::begin(kNames), std::end(kNames), name) != std::end(kNames);
 }
 
@@ -107,11 +113,13 @@ void CConfiguration::ReadMergeOption(const std::wstring& commandLine)
 std::wstring CConfiguration::SilentModeOnCommandLine(const std::wstring& commandLine)
 {
     std::wstring mode;
-    ForEachOption(commandLine, [&mode](const std::wstring& name, const std::vector<std::wstring>& values) {
+    bool passive = false;
+    ForEachOption(commandLine, [&mode, &passive](const std::wstring& name, const std::vector<std::wstring>& values) {
         if (Named(name, L"SILENT", L"S") && !values.empty() && IsSilentModeValue(values[0]))
             mode = Icf::UpperCase(values[0]);
+        passive = passive || (Named(name, L"PASSIVE") && values.empty());
     });
-    return mode;
+    return passive ? L"1" : mode;
 }
 
 bool CConfiguration::HelpOnCommandLine(const std::wstring& commandLine)
@@ -144,6 +152,16 @@ bool CConfiguration::LoggingOffOnCommandLine(const std::wstring& commandLine)
     return off;
 }
 
+std::wstring CConfiguration::LogFileOnCommandLine(const std::wstring& commandLine)
+{
+    std::wstring file;
+    ForEachOption(commandLine, [&file](const std::wstring& name, const std::vector<std::wstring>& values) {
+        if (Named(name, L"LOG") && values.size() == 1 && IsLogFileValue(values[0]))
+            file = values[0];
+    });
+    return file;
+}
+
 std::vector<std::wstring> CConfiguration::OptionValuesFromFolder(const std::wstring& name,
                                                                  const std::vector<std::wstring>& values,
                                                                  const std::wstring& folder)
@@ -151,7 +169,7 @@ std::vector<std::wstring> CConfiguration::OptionValuesFromFolder(const std::wstr
     std::vector<std::wstring> result = values;
     if (result.empty())
         return result;
-    if (Named(name, L"MERGE") || Named(name, L"UNPACK", L"U"))
+    if (Named(name, L"MERGE") || Named(name, L"UNPACK", L"U") || (Named(name, L"LOG") && IsLogFileValue(result[0])))
         result[0] = FullPathFrom(folder, result[0]);
     // /PATCH="package;file.msp" names the package first.
     const size_t patch = result.size() >= 2 ? 1 : 0;
@@ -184,6 +202,12 @@ std::wstring CConfiguration::CommandLineUsage()
         {L"/REINSTALLMODE=\"vomus\"", L"/RM", L"the reinstall mode of a repair"},
         {L"/LOG=\"OFF\", /LOG=\"ON\"", L"", L"no logs (the setup's own, the packages'),"},
         {L"", L"", L"or logs again"},
+        {L"/LOG=\"file\"", L"", L"the setup's log into this file too, the"},
+        {L"", L"", L"package logs beside it"},
+        {L"/PASSIVE", L"", L"as /SILENT=\"1\", with the progress page shown"},
+        {L"/NORESTART", L"", L"offer no restart (exit code 3010 says one"},
+        {L"", L"", L"is due); register no programs for the"},
+        {L"", L"", L"next log-on"},
         {L"/MAINTENANCE", L"/M", L"the maintenance run (silent: removal)"},
         {L"/X", L"", L"the same"},
         {L"/FORCEREPAIR", L"", L"install again what is missing"},
@@ -292,6 +316,23 @@ bool CConfiguration::ApplyOption(const std::wstring& name, const std::vector<std
     if (Named(name, L"LOG") && count > 0 && (SameWord(values[0], L"OFF") || SameWord(values[0], L"ON")))
     {
         m_commandLine.loggingOff = SameWord(values[0], L"OFF");
+        return true;
+    }
+    if (Named(name, L"LOG") && count == 1 && IsLogFileValue(values[0]))
+    {
+        m_commandLine.logFile = values[0];
+        return true;
+    }
+    if (Named(name, L"PASSIVE") && count == 0)
+    {
+        // Everything as in a silent run but the progress page.
+        m_commandLine.passive = true;
+        m_general.silentMode = L"1";
+        return true;
+    }
+    if (Named(name, L"NORESTART") && count == 0)
+    {
+        m_commandLine.noRestart = true;
         return true;
     }
     if (Named(name, L"MAINTENANCE", L"M"))

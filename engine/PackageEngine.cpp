@@ -270,7 +270,11 @@ bool CPackageEngine::Post(UINT message, WPARAM wParam, LPARAM lParam) const
 void CPackageEngine::PostResult(UINT doneMessage, UINT failedMessage, UINT result)
 {
     if (IsSuccess(result))
-        Post(doneMessage, result == ERROR_SUCCESS_REBOOT_REQUIRED ? 1 : 0, 0);
+        Post(doneMessage,
+             result == ERROR_SUCCESS_REBOOT_REQUIRED   ? StepRestart::Required
+             : result == ERROR_SUCCESS_REBOOT_INITIATED ? StepRestart::Begun
+                                                        : StepRestart::None,
+             0);
     else
         Post(failedMessage, result, 0);
 }

@@ -16,10 +16,13 @@ constexpr DWORD kFirstWindowCheckMs = 1000;
 constexpr DWORD kWindowCheckIntervalMs = 3000;
 
 // Program packages that end with one of these codes have done their work
-// and want Windows restarted, as Windows Installer packages report it.
-bool RequiresRestart(DWORD exitCode)
+// and want Windows restarted (or have begun the restart), as Windows
+// Installer packages report it.
+WPARAM RestartAsked(DWORD exitCode)
 {
-    return exitCode == ERROR_SUCCESS_REBOOT_REQUIRED || exitCode == ERROR_SUCCESS_REBOOT_INITIATED;
+    return exitCode == ERROR_SUCCESS_REBOOT_REQUIRED   ? StepRestart::Required
+           : exitCode == ERROR_SUCCESS_REBOOT_INITIATED ? StepRestart::Begun
+                                                        : StepRestart::None;
 }
 
 } // namespace
@@ -73,7 +76,7 @@ void CPackageEngine::RunProcess()
     }
     else
         LogProgramExit(L"without a readable exit code (error " + std::to_wstring(::GetLastError()) + L")");
-    const WPARAM restartRequired = RequiresRestart(exitCode) ? 1 : 0;
+    const WPARAM restartRequired = RestartAsked(exitCode);
     if (m_request.windowTitle.empty())
     {
         Post(AppMessage::ProgramDone, restartRequired, 0);

@@ -31,6 +31,7 @@ bool CRunExecutor::Start(const RunPlan& plan)
     m_cachingFailed = false;
     m_failureCode = 0;
     m_restartRequired = false;
+    m_restartInitiated = false;
     m_cached.clear();
     m_rollingBack = false;
     m_rollback.clear();
@@ -106,6 +107,7 @@ void CRunExecutor::OnStepResult(unsigned code, bool restart)
     if (code == kSuccess || code == kRestartRequired || code == kRestartInitiated)
     {
         m_restartRequired = m_restartRequired || restart || code != kSuccess;
+        m_restartInitiated = m_restartInitiated || code == kRestartInitiated;
         ++m_position;
         m_actionsDone = false;
     }
@@ -241,13 +243,18 @@ void CRunExecutor::Finish(RunEnd end)
     RunOutcome outcome;
     outcome.end = end;
     outcome.restartRequired = m_restartRequired;
+    outcome.restartInitiated = m_restartInitiated;
     outcome.cachingFailed = m_cachingFailed;
     outcome.stepCancelled = m_stepCancelled;
     if (end != RunEnd::Succeeded && m_plan.rollback && m_plan.operation == RunOperation::Install)
         outcome.undone = m_rollbackLeftSome ? UndoneChanges::Part : UndoneChanges::All;
     switch (end)
     {
-    case RunEnd::Succeeded: outcome.exitCode = m_restartRequired ? static_cast<int>(kRestartRequired) : 0; break;
+    case RunEnd::Succeeded:
+        outcome.exitCode = m_restartInitiated  ? static_cast<int>(kRestartInitiated)
+                           : m_restartRequired ? static_cast<int>(kRestartRequired)
+                                               : 0;
+        break;
     case RunEnd::Failed: outcome.exitCode = m_failureCode; break;
     case RunEnd::Cancelled: outcome.exitCode = static_cast<int>(kCancelledByUser); break;
     }

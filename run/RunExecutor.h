@@ -23,6 +23,7 @@ struct RunOutcome
     RunEnd end = RunEnd::Succeeded;
     int exitCode = 0;
     bool restartRequired = false;
+    bool restartInitiated = false; // a step answered 1641: it began the restart itself
     bool cachingFailed = false;  // the failure was a package's files, not the package
     bool stepCancelled = false;  // a step in the engine answered the cancel itself
     UndoneChanges undone = UndoneChanges::NotTried;
@@ -106,6 +107,7 @@ private:
     bool m_cachingFailed = false;
     int m_failureCode = 0;
     bool m_restartRequired = false;
+    bool m_restartInitiated = false;
     std::set<size_t> m_cached;
     bool m_rollingBack = false;
     RunEnd m_endAfterRollback = RunEnd::Failed;

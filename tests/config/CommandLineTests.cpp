@@ -168,6 +168,7 @@ enum class Part
     Unpack,
     Packages,
     Switches,
+    LogFile,
 };
 
 std::wstring Joined(const std::vector<std::wstring>& items)
@@ -212,13 +213,16 @@ std::wstring PartOf(const CConfiguration& c, Part part)
         const std::pair<bool, const wchar_t*> switches[] = {
             {c.IsXOptionGiven(), L"X"},         {c.IsForceRepair(), L"FORCEREPAIR"},
             {c.IsMaintenanceRequested(), L"M"}, {c.IsLoggingOff(), L"LOGOFF"},
-            {c.IsAutostartDisabled(), L"NOAUTORUN"}, {!c.IsWebUpdateConfigured(), L"NOWEBUPDATE"}};
+            {c.IsAutostartDisabled(), L"NOAUTORUN"}, {!c.IsWebUpdateConfigured(), L"NOWEBUPDATE"},
+            {c.IsPassive(), L"PASSIVE"},        {c.IsRestartSuppressed(), L"NORESTART"}};
         std::vector<std::wstring> on;
         for (const auto& [set, name] : switches)
             if (set)
                 on.push_back(name);
         return Joined(on);
     }
+    case Part::LogFile:
+        return c.GetLogFile();
     }
     return L"";
 }
@@ -265,7 +269,15 @@ TEST(CommandLineOptions, ValuesReachTheConfigurationAsTyped)
         {L"Setup.exe /X /ForceRepair /m /log=off /Disable=autorun;webUpdate",
          {{Part::Switches, L"X,FORCEREPAIR,M,LOGOFF,NOAUTORUN,NOWEBUPDATE"}}},
         {L"Setup.exe /LOG=\"Off\" /log=ON /D=\"WebUpdate\" /maintenance=\"now\"", {{Part::Switches, L"NOWEBUPDATE"}}},
-        {L"Setup.exe /LOG=\"off\" /LOG=\"maybe\" /d=\"Autorun\"", {{Part::Switches, L"LOGOFF,NOAUTORUN"}}},
+        {L"Setup.exe /LOG=\"off\" /LOG=\"maybe\" /d=\"Autorun\"",
+         {{Part::Switches, L"LOGOFF,NOAUTORUN"}, {Part::LogFile, L"maybe"}}},
+        // The forms deployment tools use: a log file, progress without
+        // questions (a silent run), no restart.
+        {L"Setup.exe /PASSIVE /NORESTART /LOG=\"C:\\Deploy Logs\\app.log\"",
+         {{Part::Switches, L"PASSIVE,NORESTART"}, {Part::Silent, L"1"}, {Part::LogFile, L"C:\\Deploy Logs\\app.log"}}},
+        {L"Setup.exe /passive /S=\"IPF\" /log=setup.log", {{Part::Switches, L"PASSIVE"}, {Part::LogFile, L"setup.log"}}},
+        {L"Setup.exe /PASSIVE=\"1\" /NORESTART=no /LOG=\"a.log;b.log\"",
+         {{Part::Switches, L""}, {Part::Silent, L""}, {Part::LogFile, L""}}},
     };
     for (const auto& c : cases)
     {
@@ -309,7 +321,7 @@ TEST(CommandLineOptions, AppliedAndRejected)
     ReadConfig read(kPackages);
     CConfiguration& c = read.config;
     ASSERT_TRUE(c.IsWebUpdateConfigured());
-    EXPECT_EQ(c.ApplyCommandLine(L"setup.exe /LANG=\"1033\" /SILENT=\"sg\" /S=\"SZ\" /LOG=\"off\" /LOG=\"maybe\" "
+    EXPECT_EQ(c.ApplyCommandLine(L"setup.exe /LANG=\"1033\" /SILENT=\"sg\" /S=\"SZ\" /LOG=\"off\" /LOG=\"a;b\" "
                                  L"/FORCEREPAIR /X=\"ignored\" /RM=\"vomus\" /RM=\"a;b\" /O=\"A;B;C\" /BOGUS "
                                  L"/MERGE=\"x.icf\" /D /D=\"AUTORUN;WEBUPDATE\""),
               7);
@@ -376,6 +388,10 @@ TEST(CommandLineOptions, SecretPropertyValuesAreMaskedForTheLog)
     EXPECT_TRUE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /log=Off"));
     EXPECT_FALSE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /LOG=\"OFF\" /LOG=on"));
     EXPECT_FALSE(CConfiguration::LoggingOffOnCommandLine(L"Setup.exe /LOG=\"maybe\" /S=1"));
+    EXPECT_EQ(CConfiguration::LogFileOnCommandLine(L"Setup.exe /LOG=\"maybe\" /S=1"), L"maybe");
+    EXPECT_EQ(CConfiguration::LogFileOnCommandLine(L"Setup.exe /log=a.log /LOG=\"C:\\Logs\\b.log\" /LOG=ON"),
+              L"C:\\Logs\\b.log");
+    EXPECT_EQ(CConfiguration::LogFileOnCommandLine(L"Setup.exe /LOG=OFF /LOG=\"a;b\""), L"");
 }
 
 TEST(CommandLineOptions, TheSilentModeIsReadableBeforeTheConfiguration)
@@ -390,6 +406,7 @@ TEST(CommandLineOptions, TheSilentModeIsReadableBeforeTheConfiguration)
         {L"setup.exe /SILENT=\"sg\" /S=\"SZ\"", L"SG"},
         {L"setup.exe /S=\"1\" /SILENT=\"gw\"", L"GW"},
         {L"setup.exe /SILENT /LANG=\"1\"", L""},
+        {L"setup.exe /S=\"IPF\" /Passive", L"1"},
     };
     for (const auto& c : cases)
     {
@@ -493,6 +510,8 @@ TEST(CommandLineOptions, FileNamesAreMadeFullForACopyThatStartsElsewhere)
         {L"UNPACK", {L"out"}, {L"C:\\Users\\Pat\\Downloads\\out"}},
         {L"U", {L"out"}, {L"C:\\Users\\Pat\\Downloads\\out"}},
         {L"UNPACK", {}, {}},
+        {L"LOG", {L"logs\\setup.log"}, {L"C:\\Users\\Pat\\Downloads\\logs\\setup.log"}},
+        {L"LOG", {L"Off"}, {L"Off"}},
         {L"PATCH", {L"fix.msp"}, {L"C:\\Users\\Pat\\Downloads\\fix.msp"}},
         {L"P", {L"Driver.msi", L"fix.msp"}, {L"Driver.msi", L"C:\\Users\\Pat\\Downloads\\fix.msp"}},
         // Other values are no file names.

@@ -198,6 +198,13 @@ class Icf:
         self.lines.insert(start + 1, f"{key}={value}")
         return self
 
+    def get(self, section, key):
+        start, end = self._section(section)
+        for line in self.lines[start + 1:end]:
+            if line.startswith(key + "="):
+                return line[len(key) + 1:]
+        return None
+
     def drop(self, section):
         start, end = self._section(section)
         del self.lines[start:end]

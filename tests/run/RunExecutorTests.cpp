@@ -313,13 +313,16 @@ TEST_F(Executor, CachingThatFailsEndsTheRunOnceNothingIsUnderWay)
     EXPECT_FALSE(other.Saw("begin:0/2"));
 }
 
-TEST_F(Executor, ARestartAskedForByAStepEndsTheRunWith3010)
+TEST_F(Executor, ARestartAskedForByAStepEndsTheRunWith3010Or1641)
 {
+    // 1641: the package has begun the restart itself, and the caller is
+    // told so (a deployment tool then waits for the restart).
     const struct
     {
         unsigned code;
         bool restart;
-    } answers[] = {{3010, false}, {1641, false}, {0, true}};
+        int exitCode;
+    } answers[] = {{3010, false, 3010}, {1641, false, 1641}, {0, true, 3010}, {1641, true, 1641}};
     for (const auto& answer : answers)
     {
         CRecordingHost host;
@@ -336,7 +339,8 @@ TEST_F(Executor, ARestartAskedForByAStepEndsTheRunWith3010)
         ASSERT_EQ(host.outcomes.size(), 1u);
         EXPECT_EQ(host.outcomes[0].end, RunEnd::Succeeded);
         EXPECT_TRUE(host.outcomes[0].restartRequired);
-        EXPECT_EQ(host.outcomes[0].exitCode, 3010);
+        EXPECT_EQ(host.outcomes[0].restartInitiated, answer.exitCode == 1641) << answer.code;
+        EXPECT_EQ(host.outcomes[0].exitCode, answer.exitCode) << answer.code;
     }
 }
 
