@@ -50,8 +50,11 @@ TEST_F(ProcessRunnerTest, TheExitCodeSaysWhetherARestartIsRequiredAndIsLogged)
         WPARAM restartRequired;
         bool logged;
     };
-    // Any code but the two restart codes lets the run go on as a success.
-    const Case cases[] = {{0, 0, true}, {3010, 1, true}, {1641, 1, true}, {1, 0, true}, {1603, 0, true}, {7, 0, false}};
+    // Any code but the two restart codes lets the run go on as a success;
+    // 1641 says the program has begun the restart itself.
+    const Case cases[] = {{0, StepRestart::None, true},     {3010, StepRestart::Required, true},
+                          {1641, StepRestart::Begun, true}, {1, StepRestart::None, true},
+                          {1603, StepRestart::None, true},  {7, StepRestart::None, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.exitCode);
