@@ -87,23 +87,18 @@ def test_a_package_manager_installs_and_removes_the_sample(clean, manifest, mode
 
 
 def test_passive_shows_only_the_progress_page_and_waits_for_nothing(clean):
-    wizard = Wizard("/PASSIVE")
-    try:
-        page = wizard.page()
-        wizard.shot("passive-1-progress", page)
-        # No licence to accept, no completion page to leave: it ends by itself.
-        assert wizard.exit_code(seconds=180) == 0
-    finally:
-        wizard.close()
-    assert SAMPLE <= installed_versions().keys()
-    wizard = Wizard("/PASSIVE /X")
-    try:
-        page = wizard.page()
-        wizard.shot("passive-2-removing", page)
-        assert wizard.exit_code(seconds=180) == 0
-    finally:
-        wizard.close()
-    assert not SAMPLE & installed_versions().keys()
+    # No licence to accept, no completion page to leave: each run ends by
+    # itself. The pages are photographed while they show.
+    for command_line, name, installed in (("/PASSIVE", "passive-1-installing", True),
+                                          ("/PASSIVE /X", "passive-2-removing", False)):
+        wizard = Wizard(command_line)
+        try:
+            wizard.shot(name, wizard.page())
+            assert wizard.exit_code(seconds=180) == 0, command_line
+        finally:
+            wizard.close()
+        assert (SAMPLE <= installed_versions().keys()) == installed, command_line
+        assert installed or not SAMPLE & installed_versions().keys(), command_line
 
 
 def test_norestart_answers_the_restart_question_itself(clean, tmp_path):
