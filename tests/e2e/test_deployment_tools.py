@@ -5,13 +5,15 @@ with exactly its switches under Wine; the uninstall command line of
 docs/device-management.md; each return code of the manifest that can be
 provoked here; /PASSIVE and /NORESTART."""
 import re
+import time
 
 import pytest
 import yaml
 
 from conftest import ROOT, run_setup, sample_icf, variant
-from wizard_driver import (ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CLOSE, DRIVE_C, EXTRA_PACKAGES, PRODUCTS, RUN_ONCE,
-                           SETUP, Wizard, build_test_msis, installed_versions, msiexec, registry_value,
+from test_run_modes import main_and_driver_only  # noqa: F401 (a fixture)
+from wizard_driver import (ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CLOSE, DRIVE_C, EXTRA_PACKAGES, PAGE, PRODUCTS,
+                           RUN_ONCE, SETUP, Wizard, build_test_msis, installed_versions, msiexec, registry_value,
                            visible_windows)
 
 MANIFEST = ROOT / "samples" / "deployment" / "Varda.Orbilink.installer.yaml"
@@ -81,24 +83,41 @@ def test_a_package_manager_installs_and_removes_the_sample(clean, manifest, mode
     if mode == "SilentWithProgress":
         assert "passive: only the progress page shows" in text
 
+    # The product goes; the add-on (the dialer) stays, as the page says.
     code, run = run_setup(SETUP, uninstall_command(), timeout=300)
     assert code == 0, run.stdout
-    assert not SAMPLE & installed_versions().keys()
+    assert installed_versions().keys() & SAMPLE == {PRODUCTS["Dialer"]}
+
+
+def pages_until_the_end(wizard, name, seconds=180):
+    """Watches the setup's windows until it ends by itself: the pages seen
+    (photographed as `name` unless None) and its exit code."""
+    seen = []
+    deadline = time.monotonic() + seconds
+    while wizard.process.poll() is None and time.monotonic() < deadline:
+        for rect in visible_windows():
+            if rect[2:] == PAGE and rect not in seen:
+                seen.append(rect)
+                if name:
+                    wizard.shot(name, rect)
+    return seen, wizard.exit_code(seconds=30)
 
 
 def test_passive_shows_only_the_progress_page_and_waits_for_nothing(clean):
     # No licence to accept, no completion page to leave: each run ends by
-    # itself. The pages are photographed while they show.
-    for command_line, name, installed in (("/PASSIVE", "passive-1-installing", True),
-                                          ("/PASSIVE /X", "passive-2-removing", False)):
+    # itself, and the one page that shows is the progress page.
+    for command_line, name, expected in (("/PASSIVE", "passive-1-installing", SAMPLE),
+                                         # (a removal is over too soon to photograph)
+                                         ("/PASSIVE /X", None, {PRODUCTS["Dialer"]})):
         wizard = Wizard(command_line)
         try:
-            wizard.shot(name, wizard.page())
-            assert wizard.exit_code(seconds=180) == 0, command_line
+            seen, code = pages_until_the_end(wizard, name)
         finally:
             wizard.close()
-        assert (SAMPLE <= installed_versions().keys()) == installed, command_line
-        assert installed or not SAMPLE & installed_versions().keys(), command_line
+        assert code == 0, command_line
+        assert len(seen) == 1, (command_line, seen)
+        # An add-on stays when the product goes.
+        assert installed_versions().keys() & SAMPLE == expected, command_line
 
 
 def test_norestart_answers_the_restart_question_itself(clean, tmp_path):
@@ -120,7 +139,7 @@ def msis(tmp_path_factory):
     return build_test_msis(tmp_path_factory.mktemp("msi"))
 
 
-def test_each_return_code_means_what_the_manifest_says(clean, manifest, msis, tmp_path):
+def test_each_return_code_means_what_the_manifest_says(clean, manifest, msis, tmp_path, main_and_driver_only):
     provoked = {}
     # 1602: the user closes the wizard.
     wizard = Wizard()
@@ -133,13 +152,14 @@ def test_each_return_code_means_what_the_manifest_says(clean, manifest, msis, tm
     finally:
         wizard.close()
     # 3010: a package asks for a restart.
-    setup = variant(tmp_path, sample_icf().set("PKG2", "REQUIREREBOOT", "1"))
+    (tmp_path / "restart").mkdir()
+    setup = variant(tmp_path / "restart", sample_icf().set("PKG2", "REQUIREREBOOT", "1"))
     provoked[3010], _ = run_setup(setup, switches(manifest, "Silent"), timeout=300)
     msiexec("/x", MAIN)
-    # 1638: a newer version is installed.
+    # 1638: a newer version is installed, and this setup has nothing to add.
     assert msiexec("/i", str(msis["OrbilinkNew"])) == 0
     assert EXTRA_PACKAGES["OrbilinkNew"][2] in installed_versions()
-    provoked[1638], _ = run_setup(SETUP, switches(manifest, "Silent"), timeout=120)
+    provoked[1638], _ = run_setup(main_and_driver_only, switches(manifest, "Silent"), timeout=120)
     msiexec("/x", EXTRA_PACKAGES["OrbilinkNew"][2])
     # 1603: incompatible software blocks the install.
     assert msiexec("/i", str(BLOCKER)) == 0
