@@ -10,7 +10,7 @@ import time
 import pytest
 import yaml
 
-from conftest import ROOT, run_setup, sample_icf, variant
+from conftest import BUILD, ROOT, run_setup, sample_icf, variant
 from test_run_modes import main_and_driver_only  # noqa: F401 (a fixture)
 from wizard_driver import (ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CLOSE, DRIVE_C, EXTRA_PACKAGES, PAGE, PRODUCTS,
                            RUN_ONCE, SETUP, Wizard, build_test_msis, installed_versions, msiexec, registry_value,
@@ -174,3 +174,16 @@ def test_each_return_code_means_what_the_manifest_says(clean, manifest, msis, tm
         1618: "installInProgress", 1602: "cancelledByUser", 3010: "rebootRequiredToFinish", 1638: "downgrade",
         1603: "contactSupport"}
     assert not any(rect[2] == ALERT_WIDTH for rect in visible_windows()), "no question was left open"
+
+
+def test_a_package_that_begins_the_restart_ends_the_run_with_1641(clean, manifest, tmp_path):
+    # The program package stands in for one that restarts Windows itself:
+    # it ends with 1641, which the setup passes on.
+    icf = sample_icf().set("PKG4", "CUSTOMOPTIONS", "exit 1641").set("PKG4", "WAITFORWINDOW", "")
+    stand_in = BUILD / "tests" / "engine" / "test_child.exe"
+    setup = variant(tmp_path, icf, {"Packages/Connect/Setup/ConnectSetup.exe": stand_in})
+    code, run = run_setup(setup, switches(manifest, "Silent"), timeout=300)
+    assert code == 1641, run.stdout
+    assert response(manifest, code) == "rebootInitiated"
+    assert unix(LOG).read_text(encoding="utf-8").rstrip().endswith(
+        "Setup ended with exit code 1641 (done; a package has begun the restart of Windows)")
