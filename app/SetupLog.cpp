@@ -24,6 +24,21 @@ SYSTEMTIME LocalNow()
 }
 
 
+// Appends the file's content to `content`, read through a handle of its own
+// that lets the log's writer go on; false when it cannot be opened.
+bool ReadWhileWritten(const std::wstring& path, std::string& content)
+{
+    CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return false;
+    std::vector<char> buffer(64 * 1024);
+    DWORD read = 0;
+    while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0)
+        content.append(buffer.data(), read);
+    return true;
+}
+
 bool WriteAll(HANDLE file, const void* bytes, size_t size)
 {
     DWORD written = 0;
@@ -162,18 +177,9 @@ bool CSetupLog::CopyPrivately(const std::wstring& folder) const
     const std::wstring source = Path();
     if (source.empty())
         return false;
-    // Read through a handle of its own that lets the log's writer go on.
     std::string content;
-    {
-        CUniqueFile file(::CreateFileW(source.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file)
-            return false;
-        std::vector<char> buffer(64 * 1024);
-        DWORD read = 0;
-        while (::ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read, nullptr) && read > 0)
-            content.append(buffer.data(), read);
-    }
+    if (!ReadWhileWritten(source, content))
+        return false;
     const std::wstring target = folder + source.substr(source.find_last_of(L'\\') + 1);
     if (!ProtectedFolder::MakePrivateFile(target, true))
         return false;
@@ -202,15 +208,7 @@ bool CSetupLog::AlsoWriteTo(const std::wstring& path, std::wstring& problem)
     // What was written so far: the pending lines, or the log file's content.
     std::string sofar = m_pending;
     if (m_file)
-    {
-        CUniqueFile read(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        std::vector<char> buffer(64 * 1024);
-        DWORD count = 0;
-        while (read && ::ReadFile(read.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &count, nullptr) &&
-               count > 0)
-            sofar.append(buffer.data(), count);
-    }
+        ReadWhileWritten(m_path, sofar);
     if (!WriteAll(file.Get(), sofar.data(), sofar.size()))
     {
         problem = L"it cannot be written (error " + std::to_wstring(::GetLastError()) + L")";
