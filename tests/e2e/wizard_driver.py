@@ -269,7 +269,7 @@ class Wizard:
                 if rect[2] == width and (height is None or rect[3] == height):
                     return rect
             if self.process.poll() is not None:
-                fail(f"the setup ended with {self.process.returncode} before a {width}-wide window showed")
+                fail(f"the run ended before a {width}-wide window showed: {self.ending()}")
             time.sleep(0.25)
         fail(f"no {width}-wide window appeared")
 
@@ -315,6 +315,14 @@ class Wizard:
             fail(f"the setup did not end within {seconds} s")
         self.output.seek(0)
         return self.output.read().decode("utf-8", "replace").splitlines()
+
+    def ending(self):
+        """How an ended run ended, in the runner's own words: the setup's exit
+        code, or why the runner could not start it (the runner's own code)."""
+        self.output.seek(0)
+        lines = [line for line in self.output.read().decode("utf-8", "replace").splitlines()
+                 if line.strip() and not line.startswith("fixme:")]
+        return f"runner code {self.process.returncode}; " + " | ".join(lines[-6:])
 
     def exit_code(self, seconds=240):
         lines = self.output_lines(seconds)
@@ -425,7 +433,7 @@ def ask_to_cancel(wizard, page):
         if alerts:
             return alerts[0]
         if wizard.process.poll() is not None:
-            fail(f"the setup ended with {wizard.process.returncode} before the cancel question showed")
+            fail(f"the run ended before the cancel question showed: {wizard.ending()}")
     fail("the cancel question did not appear")
 
 

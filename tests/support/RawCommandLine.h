@@ -27,21 +27,31 @@ inline std::vector<wchar_t> Read(const char* tool)
 
 // Starts the program in `directory` (null: the runner's own). The process
 // runs 0 when started, else the runner's exit code (2 no command line, 3 the
-// program could not be started), said on standard error.
+// program could not be started), said on standard error. A refused start is
+// tried again a few times, each refusal said with its error: nothing has run
+// yet, and a file still held by the previous test's processes lets go soon.
 inline int Start(const char* tool, PROCESS_INFORMATION& started, const wchar_t* directory = nullptr)
 {
+    constexpr int kAttempts = 5;
+    constexpr DWORD kPauseMs = 1000;
     std::vector<wchar_t> commandLine = Read(tool);
     if (commandLine.empty())
         return 2;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, directory, &startup,
-                          &started))
+    for (int attempt = 1;; ++attempt)
     {
-        std::fprintf(stderr, "%s: cannot start (%lu)\n", tool, ::GetLastError());
-        return 3;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        std::vector<wchar_t> writable = commandLine;
+        if (::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, 0, nullptr, directory, &startup,
+                             &started))
+            return 0;
+        std::fprintf(stderr, "%s: cannot start (%lu), attempt %d of %d\n", tool, ::GetLastError(), attempt,
+                     kAttempts);
+        std::fflush(stderr);
+        if (attempt == kAttempts)
+            return 3;
+        ::Sleep(kPauseMs);
     }
-    return 0;
 }
 
 // A whole number from the environment variable `name`, or `fallback`.
