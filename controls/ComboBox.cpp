@@ -8,6 +8,8 @@
 #include "window/Canvas.h"
 #include "window/SkinDrawing.h"
 
+#include <oleacc.h>
+
 namespace
 {
 const wchar_t kClassName[] = L"VComboBoxClass";
@@ -276,4 +278,13 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+AccessibleFacts CComboBox::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_COMBOBOX);
+    facts.value = m_text;
+    facts.state |= STATE_SYSTEM_HASPOPUP;
+    facts.shortcut = L"Alt+Down";
+    return facts;
 }

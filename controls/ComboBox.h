@@ -57,6 +57,7 @@ public:
 
     // Draws the field into `dc` over the client area.
     void Paint(HDC dc) const;
+    AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

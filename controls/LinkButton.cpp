@@ -6,6 +6,7 @@
 #include "controls/TextLimits.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
 
 namespace
 {
@@ -198,4 +199,20 @@ LRESULT CLinkButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+AccessibleFacts CLinkButton::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_LINK, AccessibleText::Spoken(m_text));
+    facts.state |= STATE_SYSTEM_LINKED;
+    facts.defaultAction = L"Jump";
+    return facts;
+}
+
+bool CLinkButton::DoDefaultAction(long item)
+{
+    if (item != 0 || !m_hwnd || !::IsWindowVisible(m_hwnd))
+        return false;
+    Notify();
+    return true;
 }

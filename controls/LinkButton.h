@@ -44,6 +44,8 @@ public:
     int GetLook() const { return m_look; }
     const std::wstring& Text() const { return m_text; }
 
+    AccessibleFacts Describe(long item) const override;
+    bool DoDefaultAction(long item) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

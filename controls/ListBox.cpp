@@ -6,6 +6,7 @@
 #include "controls/ScrollBar.h"
 #include "window/Canvas.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -101,6 +102,9 @@ void CListBox::Select(int index)
         return;
     m_selected = index;
     Invalidate(false);
+    Announce(EVENT_OBJECT_SELECTION, index + 1);
+    if (::GetFocus() == m_hwnd)
+        Announce(EVENT_OBJECT_FOCUS, index + 1);
     if (m_owner)
         ::PostMessageW(m_owner, WM_COMMAND, MAKEWPARAM(m_listId, AppCommand::SelectionNotifyCode),
                        reinterpret_cast<LPARAM>(m_hwnd));
@@ -300,4 +304,33 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
+}
+
+AccessibleFacts CListBox::Describe(long item) const
+{
+    if (item == 0)
+        return Facts(ROLE_SYSTEM_LIST);
+    const int index = static_cast<int>(item) - 1;
+    AccessibleFacts facts;
+    facts.role = ROLE_SYSTEM_LISTITEM;
+    facts.name = IsRow(index) ? m_rows[static_cast<size_t>(index)].text : std::wstring();
+    facts.state = STATE_SYSTEM_SELECTABLE | STATE_SYSTEM_FOCUSABLE;
+    if (index == m_selected)
+    {
+        facts.state |= STATE_SYSTEM_SELECTED;
+        if (::GetFocus() == m_hwnd)
+            facts.state |= STATE_SYSTEM_FOCUSED;
+    }
+    if (index < m_top || index >= m_top + VisibleRows())
+        facts.state |= STATE_SYSTEM_OFFSCREEN;
+    return facts;
+}
+
+RECT CListBox::AccessibleItemRect(long item) const
+{
+    const int index = static_cast<int>(item) - 1;
+    if (!IsRow(index) || index < m_top || index >= m_top + VisibleRows())
+        return RECT{};
+    const int top = (index - m_top) * ListGeometry::kRowHeight;
+    return RECT{ListGeometry::kRowLeft, top, ClientSize().cx, top + ListGeometry::kRowHeight};
 }

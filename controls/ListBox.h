@@ -50,6 +50,9 @@ public:
 
     // Draws the rows into `dc` over the client area.
     void Paint(HDC dc) const;
+    AccessibleFacts Describe(long item) const override;
+    long AccessibleItemCount() const override { return Count(); }
+    RECT AccessibleItemRect(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <oleacc.h>
 
 namespace
 {
@@ -208,6 +209,8 @@ void CProgressList::FillTexts()
         row.nameLine = Limited(name + L" " + row.package->version);
         if (row.IsExternal())
             row.statusLine = Limited(FormatWith(statusFormat, name));
+        if (row.bar)
+            row.bar->SetAccessibleName(row.nameLine);
     }
 }
 
@@ -352,7 +355,10 @@ void CProgressList::SetCurrentPackage(int packageIndex)
         m_lastReportedPackage = packageIndex;
     }
     m_currentPackage = packageIndex;
+    const int previousRow = m_currentRow;
     m_currentRow = FindRowFor(packageIndex);
+    if (m_currentRow != previousRow)
+        Announce(EVENT_OBJECT_VALUECHANGE);
     // The main row stays where it is while it goes on with standard packages.
     if (m_currentRow >= 0 && m_currentRow == m_mainRow && m_completed >= 1)
         return;
@@ -638,4 +644,16 @@ LRESULT CProgressList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+AccessibleFacts CProgressList::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_LIST);
+    if (m_currentRow >= 0 && static_cast<size_t>(m_currentRow) < m_rows.size())
+    {
+        const ProgressRow& row = m_rows[static_cast<size_t>(m_currentRow)];
+        facts.value = row.statusLine.empty() ? row.nameLine : row.nameLine + L": " + row.statusLine;
+    }
+    facts.state |= STATE_SYSTEM_READONLY;
+    return facts;
 }

@@ -89,6 +89,9 @@ public:
     // Paints the rows into `dc`; the first paint after populating decides
     // whether the scroll parts are needed.
     void Paint(HDC dc);
+    // A list whose value is the row of the package being processed; each
+    // row's bar is named by its package.
+    AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

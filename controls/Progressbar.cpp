@@ -5,6 +5,7 @@
 #include "window/SkinDrawing.h"
 
 #include <atomic>
+#include <oleacc.h>
 
 namespace
 {
@@ -82,7 +83,10 @@ void CProgressbar::SetPos(unsigned position)
     const unsigned old = m_position;
     m_position = position;
     if (old * 100ull / m_range != position * 100ull / m_range)
+    {
         m_changed = true;
+        Announce(EVENT_OBJECT_VALUECHANGE);
+    }
 }
 
 bool CProgressbar::TakeChanged()
@@ -159,4 +163,13 @@ LRESULT CProgressbar::WindowProc(UINT message, WPARAM, LPARAM)
     default:
         return 0;
     }
+}
+
+AccessibleFacts CProgressbar::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_PROGRESSBAR);
+    const unsigned percent = m_range ? static_cast<unsigned>(m_position * 100ull / m_range) : 0;
+    facts.value = std::to_wstring(percent) + L"%";
+    facts.state |= STATE_SYSTEM_READONLY;
+    return facts;
 }

@@ -28,6 +28,7 @@ public:
 
     // Moves the bar and composes its images over the page background.
     void Move(int x, int y) override;
+    AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     // Paints the bar into `dc` over the given client rectangle.

@@ -7,6 +7,7 @@
 #include "window/SkinDrawing.h"
 
 #include <algorithm>
+#include <oleacc.h>
 
 namespace
 {
@@ -102,14 +103,20 @@ int CRadioButton::RestingState() const
 
 void CRadioButton::Select()
 {
+    const bool changed = !m_selected;
     m_selected = true;
     SetState(RestingState());
+    if (changed)
+        Announce(EVENT_OBJECT_STATECHANGE);
 }
 
 void CRadioButton::Deselect()
 {
+    const bool changed = m_selected;
     m_selected = false;
     SetState(RestingState());
+    if (changed)
+        Announce(EVENT_OBJECT_STATECHANGE);
 }
 
 RECT CRadioButton::GetRect() const { return RECT{m_x, m_y, m_x + m_width, m_y + m_height}; }
@@ -190,8 +197,7 @@ void CRadioButton::OnKeyUp(WPARAM key)
 {
     if (key == VK_SPACE)
     {
-        m_selected = true;
-        SetState(RestingState());
+        Select();
         Notify(0);
     }
     else if (key == VK_RETURN || key == kSelectKey)
@@ -246,8 +252,7 @@ LRESULT CRadioButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         SetState(SelectedPressed);
         return 0;
     case WM_LBUTTONUP:
-        m_selected = true;
-        SetState(RestingState());
+        Select();
         Notify(kMouseClickCode);
         return 0;
     case WM_KEYDOWN:
@@ -268,4 +273,22 @@ LRESULT CRadioButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+AccessibleFacts CRadioButton::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_RADIOBUTTON, AccessibleText::Spoken(m_label));
+    if (m_selected)
+        facts.state |= STATE_SYSTEM_CHECKED;
+    facts.defaultAction = L"Check";
+    return facts;
+}
+
+bool CRadioButton::DoDefaultAction(long item)
+{
+    if (item != 0 || !m_hwnd || !::IsWindowEnabled(m_hwnd))
+        return false;
+    Select();
+    Notify(0);
+    return true;
 }

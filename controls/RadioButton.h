@@ -66,6 +66,8 @@ public:
     CSkinImage* Face() const { return m_face; }
     const std::wstring& Label() const { return m_label; }
 
+    AccessibleFacts Describe(long item) const override;
+    bool DoDefaultAction(long item) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "window/Canvas.h"
 #include "window/SkinDrawing.h"
 
+#include <oleacc.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -401,3 +402,5 @@ LRESULT CScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
 }
+
+AccessibleFacts CScrollBar::Describe(long) const { return Facts(ROLE_SYSTEM_SCROLLBAR); }

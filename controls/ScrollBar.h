@@ -76,6 +76,7 @@ public:
 
     // Draws the whole bar into `dc` at (0, 0).
     void Paint(HDC dc) const;
+    AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:

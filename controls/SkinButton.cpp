@@ -3,6 +3,8 @@
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
 
+#include <oleacc.h>
+
 namespace
 {
 const wchar_t kClassName[] = L"VButton";
@@ -221,4 +223,23 @@ LRESULT CSkinButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     }
     return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+}
+
+AccessibleFacts CSkinButton::Describe(long) const
+{
+    wchar_t caption[256] = {};
+    if (m_hwnd)
+        ::GetWindowTextW(m_hwnd, caption, 256);
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_PUSHBUTTON, AccessibleText::Spoken(caption));
+    facts.shortcut = AccessibleText::Shortcut(caption);
+    facts.defaultAction = L"Press";
+    return facts;
+}
+
+bool CSkinButton::DoDefaultAction(long item)
+{
+    if (item != 0 || !m_hwnd || !::IsWindowEnabled(m_hwnd))
+        return false;
+    Notify(0);
+    return true;
 }

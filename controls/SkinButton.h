@@ -45,6 +45,8 @@ public:
     CSkinImage* Icon() const { return m_icon; }
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    AccessibleFacts Describe(long item) const override;
+    bool DoDefaultAction(long item) override;
 
 protected:
     // The states the button takes on each event.

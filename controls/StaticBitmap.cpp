@@ -4,6 +4,7 @@
 #include "window/SkinDrawing.h"
 
 #include <algorithm>
+#include <oleacc.h>
 
 namespace
 {
@@ -63,4 +64,11 @@ void CStaticBitmap::Paint(HDC dc)
         SkinDrawing::StretchBitmap(dc, face, 0, 0, width, height, RECT{0, 0, width, height});
     }
     DrawFocusFrameIfFocused(dc);
+}
+
+AccessibleFacts CStaticBitmap::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_GRAPHIC, m_text);
+    facts.state |= STATE_SYSTEM_READONLY;
+    return facts;
 }

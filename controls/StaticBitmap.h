@@ -21,6 +21,8 @@ public:
     CSkinImage* Image() const { return m_image; }
     CSkinImage* BackgroundImage() const { return m_backgroundImage; }
 
+    AccessibleFacts Describe(long item) const override;
+
 protected:
     void Paint(HDC dc) override;
 

@@ -5,6 +5,7 @@
 #include "resources/Fonts.h"
 
 #include <cwchar>
+#include <oleacc.h>
 
 namespace
 {
@@ -80,4 +81,11 @@ void CStaticText::Paint(HDC dc)
     }
     ::DrawTextW(dc, m_text.c_str(), -1, &client, kTextFormat);
     DrawFocusFrameIfFocused(dc);
+}
+
+AccessibleFacts CStaticText::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_STATICTEXT, m_text);
+    facts.state |= STATE_SYSTEM_READONLY;
+    return facts;
 }

@@ -25,6 +25,8 @@ public:
     // The font in use: the stock GUI font until one is set.
     HFONT Font() const;
 
+    AccessibleFacts Describe(long item) const override;
+
 protected:
     void Paint(HDC dc) override;
 

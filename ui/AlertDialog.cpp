@@ -7,6 +7,8 @@
 #include "ui/AlertButtons.h"
 #include "window/SkinDrawing.h"
 
+#include <oleacc.h>
+
 namespace
 {
 constexpr int kTextLeft = 78;
@@ -44,7 +46,10 @@ int CAlertDialog::RunModal(HWND owner, const std::wstring& text, const std::wstr
 
     m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
     if (CreatePopup(owner, kAlertClassName, caption, m_textRect.bottom + kHeightBelowText))
+    {
+        Announce(EVENT_SYSTEM_ALERT);
         RunLoop(owner);
+    }
     return m_result;
 }
 
@@ -115,4 +120,12 @@ void CAlertDialog::OnCommand(WPARAM wParam)
         m_result = id;
     }
     EndModal();
+}
+
+AccessibleFacts CAlertDialog::Describe(long item) const
+{
+    AccessibleFacts facts = CSkinnedPopup::Describe(item);
+    facts.role = ROLE_SYSTEM_ALERT;
+    facts.description = m_text;
+    return facts;
 }

@@ -33,6 +33,9 @@ public:
     // first; without them it is the first.
     int RunModal(HWND owner, const std::wstring& text, const std::wstring& caption, unsigned kind);
 
+    // An alert: its caption is the name, its message the description.
+    AccessibleFacts Describe(long item) const override;
+
 private:
     void CreateFonts();
     void OnCreate() override;

@@ -10,8 +10,10 @@
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
 #include "window/SkinDrawing.h"
+#include "window/TabOrder.h"
 
 #include <cstdio>
+#include <oleacc.h>
 
 namespace
 {
@@ -249,10 +251,29 @@ void CInstallerPage::ShowPage(int x, int y)
         Move(x, y);
     if (m_hwnd)
     {
+        TabOrder::Arrange(m_hwnd);
         ::ShowWindow(m_hwnd, SW_SHOW);
         ::SetFocus(m_hwnd);
     }
     m_visible = true;
+    // A screen reader says the heading of a page that comes up.
+    Announce(EVENT_SYSTEM_DIALOGSTART);
+}
+
+void CInstallerPage::SetTitle(std::wstring title)
+{
+    const bool changed = title != m_title;
+    m_title = std::move(title);
+    if (changed && m_visible && !m_unattended)
+        Announce(EVENT_OBJECT_NAMECHANGE);
+}
+
+AccessibleFacts CInstallerPage::Describe(long) const
+{
+    AccessibleFacts facts = Facts(ROLE_SYSTEM_DIALOG, m_title.empty() ? ApplicationName() : m_title);
+    if (!m_title.empty())
+        facts.description = ApplicationName();
+    return facts;
 }
 
 bool CInstallerPage::OnSysKeyUp(WPARAM key, LPARAM)

@@ -72,12 +72,15 @@ public:
     bool IsVisible() const { return m_visible; }
     bool IsBusy() const { return m_busy; }
     void SetBusy(bool busy) { m_busy = busy; }
-    void SetTitle(std::wstring title) { m_title = std::move(title); }
+    // The page's heading, also its accessible name (said again when it
+    // changes while the page shows).
+    void SetTitle(std::wstring title);
     void SetShowSteps(bool show) { m_showSteps = show; }
     CBigButton* NextButtonControl() const { return m_next.get(); }
     CBigButton* CancelButtonControl() const { return m_cancel.get(); }
     bool KeyForward() const { return m_keyForward; }
 
+    AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 protected:

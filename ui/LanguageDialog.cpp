@@ -111,6 +111,7 @@ void CLanguageDialog::CreateLanguageList(const RECT& client)
                         Ui::Instance()))
         return;
     m_list->SetFont(FontDescription(m_useSystemFont, ProcessFonts().skinFace, kBodyFontHeight));
+    m_list->SetAccessibleName(AccessibleText::Spoken(m_text));
 
     const std::vector<long>& languages = m_configuration.General().languages;
     CResources* resources = Ui::Resources();

@@ -131,9 +131,9 @@ void LicencePage::AddText(const std::wstring& text, const RECT& rect, int contro
     m_texts.push_back(std::move(control));
 }
 
-void LicencePage::AddStepNumber(long imageId, const RECT& rect)
+void LicencePage::AddStepNumber(long imageId, const wchar_t* spoken, const RECT& rect)
 {
-    auto number = std::make_unique<CStaticBitmap>(L"");
+    auto number = std::make_unique<CStaticBitmap>(spoken);
     number->Create(m_hwnd, rect, kPlainTextId, Ui::Instance());
     number->SetImage(SkinDrawing::Image(Ui::Resources(), imageId));
     number->SetBackgroundImage(m_background);
@@ -144,9 +144,9 @@ void LicencePage::CreateWelcome(const LOGFONTW& large, const LOGFONTW& normal)
 {
     const int right = Width() - kTextRightMargin;
     AddText(NamedText(Welcome), RECT{38, 88, right, 89}, kPlainTextId, large);
-    AddStepNumber(StepOneNumber, RECT{38, 138, 58, 158});
+    AddStepNumber(StepOneNumber, L"1", RECT{38, 138, 58, 158});
     AddText(NamedText(StepOne), RECT{68, 141, right, 142}, kPlainTextId, normal);
-    AddStepNumber(StepTwoNumber, RECT{38, 176, 58, 196});
+    AddStepNumber(StepTwoNumber, L"2", RECT{38, 176, 58, 196});
     AddText(NamedText(StepTwo), RECT{68, 179, right, 180}, kStepTwoTextId, normal);
 }
 
@@ -160,6 +160,8 @@ int LicencePage::CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link)
                      Ui::Instance(), L"");
     m_accept->SetFont(normal);
     m_accept->SetTooltip(Text(AcceptTooltip), false);
+    // The label shows only the sentence's first words; it is heard whole.
+    m_accept->SetAccessibleName(parts.radio + parts.link + parts.afterLink);
 
     // The sentence flows from the radio button's face to the page's text
     // margin; the lines below start where its label does.

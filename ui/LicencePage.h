@@ -41,7 +41,8 @@ public:
 private:
     void CreateWelcome(const LOGFONTW& large, const LOGFONTW& normal);
     void AddText(const std::wstring& text, const RECT& rect, int controlId, const LOGFONTW& font);
-    void AddStepNumber(long imageId, const RECT& rect);
+    // The step's number as an image, named by the number for a screen reader.
+    void AddStepNumber(long imageId, const wchar_t* number, const RECT& rect);
     // The accept radio button and its sentence, laid out as one paragraph
     // from the button's face; answers the height of the lines below the
     // first.

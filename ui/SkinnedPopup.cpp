@@ -2,6 +2,9 @@
 
 #include "config/Configuration.h"
 #include "controls/StyledButton.h"
+#include "window/TabOrder.h"
+
+#include <oleacc.h>
 
 namespace
 {
@@ -55,6 +58,7 @@ void CSkinnedPopup::RunLoop(HWND owner)
 {
     if (!m_hwnd || !::IsWindow(m_hwnd))
         return;
+    TabOrder::Arrange(m_hwnd);
     m_loop.Run(m_hwnd, owner); // destroys the window, and the controls' windows with it
     m_hwnd = nullptr;
     m_closeButton.reset();
@@ -128,3 +132,5 @@ LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
     }
 }
+
+AccessibleFacts CSkinnedPopup::Describe(long) const { return Facts(ROLE_SYSTEM_DIALOG, m_caption); }

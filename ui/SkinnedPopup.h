@@ -22,6 +22,7 @@ public:
     ~CSkinnedPopup() override;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) final;
+    AccessibleFacts Describe(long item) const override;
 
 protected:
     // Where a popup's message starts, below the caption band.

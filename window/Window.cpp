@@ -1,6 +1,9 @@
 #include "window/Window.h"
 
+#include "window/AccessibleObject.h"
+
 #include <commctrl.h>
+#include <oleacc.h>
 
 #include <algorithm>
 #include <list>
@@ -62,6 +65,9 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
     CWindow* object = Lookup(window);
     if (!object)
         return ::DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_GETOBJECT)
+        if (const LRESULT answer = Accessible::Answer(window, wParam, lParam))
+            return answer;
     const LRESULT result = object->WindowProc(message, wParam, lParam);
     if (message == WM_DESTROY)
         Unbind(window);
@@ -173,3 +179,26 @@ void CWindow::SetTooltip(const std::wstring& text)
     else
         ::SendMessageW(m_tooltip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
+
+AccessibleFacts CWindow::Describe(long) const { return Facts(ROLE_SYSTEM_CLIENT); }
+
+AccessibleFacts CWindow::Facts(long role, const std::wstring& text) const
+{
+    AccessibleFacts facts;
+    facts.role = role;
+    facts.name = !m_accessibleName.empty() ? m_accessibleName : !text.empty() ? text : m_tooltipText;
+    if (!m_hwnd)
+        return facts;
+    const bool enabled = ::IsWindowEnabled(m_hwnd) != FALSE;
+    if (!enabled)
+        facts.state |= STATE_SYSTEM_UNAVAILABLE;
+    if (!::IsWindowVisible(m_hwnd))
+        facts.state |= STATE_SYSTEM_INVISIBLE;
+    if (enabled && (::GetWindowLongPtrW(m_hwnd, GWL_STYLE) & WS_TABSTOP))
+        facts.state |= STATE_SYSTEM_FOCUSABLE;
+    if (::GetFocus() == m_hwnd)
+        facts.state |= STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
+    return facts;
+}
+
+void CWindow::Announce(DWORD event, long item) const { Accessible::Announce(m_hwnd, event, item); }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/Platform.h"
+#include "window/AccessibleFacts.h"
 
 #include <string>
 
@@ -48,6 +49,20 @@ public:
     void SetTooltip(const std::wstring& text);
     HWND TooltipWindow() const { return m_tooltip; }
 
+    // What assistive technology is told about the window (item 0) or one of
+    // its items (1 to AccessibleItemCount()).
+    virtual AccessibleFacts Describe(long item) const;
+    virtual long AccessibleItemCount() const { return 0; }
+    // An item's place in client coordinates; empty: the whole window's.
+    virtual RECT AccessibleItemRect(long) const { return RECT{}; }
+    // Does what a click on the window or item does; false when nothing.
+    virtual bool DoDefaultAction(long) { return false; }
+    // The name of a window whose text does not say what it is for (the
+    // label beside a list, a bar's purpose).
+    void SetAccessibleName(std::wstring name) { m_accessibleName = std::move(name); }
+    // Tells assistive technology of a change (EVENT_OBJECT_*).
+    void Announce(DWORD event, long item = 0) const;
+
     // The window procedure of every class the setup registers.
     static LRESULT CALLBACK RoutingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static CWindow* Lookup(HWND window);
@@ -56,7 +71,13 @@ public:
     static bool RegisterPageClass();
 
 protected:
+    // What every window says of itself: `role`, the name set for it (else
+    // `text`, else its tooltip) and the state of its window (focusable,
+    // focused, unavailable, invisible).
+    AccessibleFacts Facts(long role, const std::wstring& text = std::wstring()) const;
+
     HWND m_hwnd = nullptr;
+    std::wstring m_accessibleName;
     std::wstring m_tooltipText;
     HWND m_tooltip = nullptr;
 };

@@ -1,0 +1,208 @@
+"""The wizard as a screen reader and a keyboard user meet it: the accessible
+tree read from outside the setup's process, as assistive technology reads
+it (tests/support/AccessibleWalk.cpp), the events it speaks from, and an
+install done with the keyboard alone."""
+import re
+import subprocess
+import tempfile
+import time
+
+from conftest import BUILD, wine_env
+from wizard_driver import ALERT_NO, Wizard, ask_to_cancel, fail, installed, stop, xdotool
+
+WALK = BUILD / "tests" / "accessible_walk.exe"
+ACCEPT_SENTENCE = "I accept the terms and conditions. Click here to see the terms and conditions."
+LICENCE_HEADING = "End-User Licence Agreement"
+PROGRESS_HEADING = "Installation in progress"
+MAINTENANCE_HEADING = "Repair or uninstall Varda Orbilink."
+REMOVED_HEADING = "Uninstallation completed"
+
+# What each page says of its controls: (window class, role, name).
+LICENCE_PAGE = [
+    ("InstallerPage", "dialog", LICENCE_HEADING),
+    ("VButton", "push button", "Minimize"),
+    ("VButton", "push button", "Close"),
+    ("VStaticText", "static text", "Welcome to Varda Orbilink installation"),
+    ("VStaticBitmap", "graphic", "1"),
+    ("VStaticText", "static text",
+     "To connect your PC to the Web accept this installation of Varda Orbilink application."),
+    ("VStaticBitmap", "graphic", "2"),
+    ("VRadioButton", "radio button", ACCEPT_SENTENCE),
+    ("VLinkButtonClass", "link", "here"),
+    ("VRadioButton", "radio button", "I do not accept."),
+    ("VButton", "push button", "Next"),
+    ("VButton", "push button", "Cancel"),
+]
+MAINTENANCE_PAGE = [
+    ("InstallerPage", "dialog", MAINTENANCE_HEADING),
+    ("VButton", "push button", "Repair"),
+    ("VButton", "push button", "Uninstall"),
+    ("VButton", "push button", "Cancel"),
+]
+PROGRESS_PAGE = [
+    ("InstallerPage", "dialog", PROGRESS_HEADING),
+    ("progresscontrol", "list", ""),
+    ("progressbar", "progress bar", "Varda Orbilink 2.1.14"),
+    ("progressbar", "progress bar", "Varda Orbilink Dialer 1.0.2"),
+]
+
+
+class Row:
+    """One object of the accessible tree."""
+
+    def __init__(self, fields):
+        fields += [""] * (8 - len(fields))
+        self.depth = int(fields[0]) if fields[0].isdigit() else -1
+        self.window, self.role, self.name, self.value = fields[1:5]
+        self.states = set(filter(None, fields[5].split(",")))
+        self.shortcut, self.description = fields[6:8]
+
+    def key(self):
+        return (self.window, self.role, self.name)
+
+    def __repr__(self):
+        return f"{self.key()} value={self.value!r} states={sorted(self.states)}"
+
+
+def walk(*args):
+    return subprocess.run(["wine", str(WALK), *args], env=wine_env(), stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=60)
+
+
+def tree():
+    return [Row(line.split("\t")) for line in walk("tree").stdout.decode("utf-8", "replace").splitlines()]
+
+
+def wait_for_heading(heading, seconds=120):
+    """The tree once a page with this heading shows."""
+    rows = []
+    for _ in range(seconds * 2):
+        rows = tree()
+        if any(row.role == "dialog" and row.name == heading for row in rows):
+            return rows
+        time.sleep(0.5)
+    fail(f"no page headed {heading!r} appeared; the tree was {rows}")
+
+
+def find(rows, window, role, name):
+    found = [row for row in rows if row.key() == (window, role, name)]
+    assert found, f"no {(window, role, name)} in {rows}"
+    return found[0]
+
+
+def assert_page(rows, expected):
+    missing = [key for key in expected if key not in [row.key() for row in rows]]
+    assert not missing, f"missing {missing} in {rows}"
+    unnamed = [row for row in rows if row.depth >= 0 and not row.name and row.role not in ("list", "scroll bar")
+               and "invisible" not in row.states]
+    assert not unnamed, f"controls without a name: {unnamed}"
+
+
+def do(name):
+    done = walk("do", name)
+    assert done.returncode == 0, done.stderr.decode("utf-8", "replace")[-400:]
+
+
+def test_a_screen_reader_hears_every_page_its_controls_and_what_changes(clean):
+    events = tempfile.TemporaryFile()
+    recorder = subprocess.Popen(["wine", str(WALK), "events", "240"], env=wine_env(), stdin=subprocess.DEVNULL,
+                                stdout=events, stderr=subprocess.DEVNULL)
+    # The sample's custom actions wait, so that the cancel question can be
+    # asked while the install runs.
+    wizard = Wizard(extra_env={"VARDA_ACTION_DELAY_MS": "2500"})
+    try:
+        page = wizard.page()
+        licence = wait_for_heading(LICENCE_HEADING)
+        assert_page(licence, LICENCE_PAGE)
+        assert "checked" in find(licence, "VRadioButton", "radio button", "I do not accept.").states
+        assert "checked" not in find(licence, "VRadioButton", "radio button", ACCEPT_SENTENCE).states
+        assert "unavailable" in find(licence, "VButton", "push button", "Next").states
+
+        # A screen reader's "click" on the accept choice, then on Next.
+        do(ACCEPT_SENTENCE)
+        accepted = tree()
+        assert "checked" in find(accepted, "VRadioButton", "radio button", ACCEPT_SENTENCE).states
+        assert "checked" not in find(accepted, "VRadioButton", "radio button", "I do not accept.").states
+        assert "unavailable" not in find(accepted, "VButton", "push button", "Next").states
+        do("Next")
+
+        progress = wait_for_heading(PROGRESS_HEADING)
+        assert_page(progress, PROGRESS_PAGE)
+        for row in progress:
+            if row.role == "progress bar":
+                assert re.fullmatch(r"\d{1,3}%", row.value), row
+
+        # The cancel question is an alert that carries its message.
+        alert = ask_to_cancel(wizard, page)
+        question = [row for row in tree() if row.role == "alert"]
+        assert question and question[0].description, f"no alert with a message in {tree()}"
+        assert all(row.name for row in tree() if row.role == "push button"), "the alert's buttons are named"
+        wizard.answer(alert, ALERT_NO)
+        # An install ends by starting the product, without a last page.
+        assert wizard.exit_code() == 0
+    finally:
+        wizard.close()
+    assert installed("Orbilink")
+    stop("Orbilink.exe")
+
+    # The maintenance page, and the completion page of a removal chosen
+    # there by a screen reader's "click".
+    wizard = Wizard()
+    try:
+        wizard.page()
+        maintenance = wait_for_heading(MAINTENANCE_HEADING)
+        assert_page(maintenance, MAINTENANCE_PAGE)
+        do("Uninstall")
+        completed = wait_for_heading(REMOVED_HEADING, seconds=240)
+        assert_page(completed, [("InstallerPage", "dialog", REMOVED_HEADING)])
+        do("Close")
+        assert wizard.exit_code() == 0
+    finally:
+        wizard.close()
+        recorder.kill()
+        recorder.wait()
+    events.seek(0)
+    heard = [line.split("\t") for line in events.read().decode("utf-8", "replace").splitlines()]
+    headings = [fields[3] for fields in heard if fields[0] == "dialog" and len(fields) > 3]
+    for heading in (LICENCE_HEADING, PROGRESS_HEADING, MAINTENANCE_HEADING, REMOVED_HEADING):
+        assert heading in headings, f"{heading!r} not announced; heard {headings}"
+    values = {fields[4] for fields in heard if fields[0] == "value" and fields[2] == "progress bar"}
+    assert len([value for value in values if re.fullmatch(r"\d{1,3}%", value)]) >= 2, values
+    assert any(fields[0] == "alert" for fields in heard), "the cancel question was not announced"
+    assert any(fields[0] == "state" and fields[3] == ACCEPT_SENTENCE for fields in heard), \
+        "the accept choice's change was not announced"
+
+
+def focused():
+    rows = [row for row in tree() if "focused" in row.states]
+    return rows[0] if rows else None
+
+
+def tab_to(role, name, presses=24):
+    for _ in range(presses):
+        xdotool("key", "Tab")
+        time.sleep(0.3)
+        now = focused()
+        if now and now.role == role and now.name == name:
+            return
+    fail(f"Tab never reached the {role} {name!r}")
+
+
+def test_the_keyboard_alone_installs_with_the_focus_always_shown(clean):
+    wizard = Wizard()
+    try:
+        page = wizard.page()
+        wait_for_heading(LICENCE_HEADING)
+        tab_to("radio button", ACCEPT_SENTENCE)
+        wizard.shot("keyboard-1-accept-focused", page)
+        xdotool("key", "space")
+        time.sleep(0.5)
+        assert "checked" in focused().states
+        tab_to("push button", "Next")
+        wizard.shot("keyboard-2-next-focused", page)
+        xdotool("key", "space")
+        wait_for_heading(PROGRESS_HEADING)
+        assert wizard.exit_code() == 0
+    finally:
+        wizard.close()
+    assert installed("Orbilink")
