@@ -285,6 +285,5 @@ AccessibleFacts CComboBox::Describe(long) const
     AccessibleFacts facts = Facts(ROLE_SYSTEM_COMBOBOX);
     facts.value = m_text;
     facts.state |= STATE_SYSTEM_HASPOPUP;
-    facts.shortcut = L"Alt+Down";
     return facts;
 }
