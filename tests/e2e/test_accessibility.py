@@ -8,6 +8,8 @@ import tempfile
 import time
 
 from conftest import BUILD, wine_env
+import pytest
+
 from wizard_driver import ALERT_NO, Wizard, ask_to_cancel, fail, installed, stop, xdotool
 
 WALK = BUILD / "tests" / "accessible_walk.exe"
@@ -51,11 +53,13 @@ class Row:
     """One object of the accessible tree."""
 
     def __init__(self, fields):
-        fields += [""] * (8 - len(fields))
+        fields += [""] * (9 - len(fields))
         self.depth = int(fields[0]) if fields[0].isdigit() else -1
         self.window, self.role, self.name, self.value = fields[1:5]
         self.states = set(filter(None, fields[5].split(",")))
         self.shortcut, self.description = fields[6:8]
+        place = fields[8].split(",")
+        self.place = tuple(int(number) for number in place) if len(place) == 4 else None
 
     def key(self):
         return (self.window, self.role, self.name)
@@ -206,3 +210,31 @@ def test_the_keyboard_alone_installs_with_the_focus_always_shown(clean):
     finally:
         wizard.close()
     assert installed("Orbilink")
+
+
+@pytest.mark.parametrize("language, leftwards", [("1033", False), ("1025", True)])
+def test_tab_follows_the_reading_order_of_the_language(clean, language, leftwards):
+    """Line by line from the top; along a line from the left, or from the
+    right in a right-to-left language."""
+    wizard = Wizard(f'/LANG="{language}"')
+    visited = []
+    try:
+        wizard.page()
+        time.sleep(1)
+        for _ in range(12):
+            xdotool("key", "Tab")
+            time.sleep(0.3)
+            now = focused()
+            if now is None or (visited and now.key() == visited[0].key()):
+                break
+            visited.append(now)
+    finally:
+        wizard.close()
+    assert len(visited) >= 8, visited
+    for before, after in zip(visited, visited[1:]):
+        (x0, y0, w0, h0), (x1, y1, w1, h1) = before.place, after.place
+        if abs(y1 - y0) <= 8:
+            # Along a line: the next control lies further in reading direction.
+            assert (x1 + w1 <= x0 + w0) if leftwards else (x1 >= x0), (before, after)
+        else:
+            assert y1 > y0, f"Tab went up from {before} to {after}"

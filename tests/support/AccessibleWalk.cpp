@@ -5,7 +5,8 @@
 //   accessible_walk tree
 //     One line per object of every visible setup window (the pages, and the
 //     popups they own): depth, window class, role, name, value, states,
-//     keyboard shortcut and description, tab-separated, in window order;
+//     keyboard shortcut, description and place on the screen, tab-separated,
+//     in window order;
 //     a window's items (list rows) follow it one level deeper.
 //   accessible_walk events SECONDS
 //     Listens to the accessibility events of other processes for that long
@@ -108,6 +109,16 @@ std::wstring ClassOf(HWND window)
     return name;
 }
 
+// The object's place on the screen: "left,top,width,height".
+std::string Place(IAccessible* object, long id)
+{
+    long left = 0, top = 0, width = 0, height = 0;
+    if (FAILED(object->accLocation(&left, &top, &width, &height, Child(id))))
+        return "?";
+    return std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(width) + "," +
+           std::to_string(height);
+}
+
 std::string Line(IAccessible* object, long id)
 {
     return Utf8(RoleText(Number(&IAccessible::get_accRole, object, id))) + "\t" +
@@ -115,7 +126,7 @@ std::string Line(IAccessible* object, long id)
            Utf8(Text(&IAccessible::get_accValue, object, id)) + "\t" +
            StateWords(Number(&IAccessible::get_accState, object, id)) + "\t" +
            Utf8(Text(&IAccessible::get_accKeyboardShortcut, object, id)) + "\t" +
-           Utf8(Text(&IAccessible::get_accDescription, object, id));
+           Utf8(Text(&IAccessible::get_accDescription, object, id)) + "\t" + Place(object, id);
 }
 
 IAccessible* ObjectOf(HWND window)
