@@ -172,6 +172,8 @@ def test_a_screen_reader_hears_every_page_its_controls_and_what_changes(clean):
         assert heading in headings, f"{heading!r} not announced; heard {headings}"
     values = {fields[4] for fields in heard if fields[0] == "value" and fields[2] == "progress bar"}
     assert len([value for value in values if re.fullmatch(r"\d{1,3}%", value)]) >= 2, values
+    assert any(fields[0] == "value" and fields[1] == "progresscontrol" and fields[4] for fields in heard), \
+        "the package being processed was not announced"
     assert any(fields[0] == "alert" for fields in heard), "the cancel question was not announced"
     assert any(fields[0] == "state" and fields[3] == ACCEPT_SENTENCE for fields in heard), \
         "the accept choice's change was not announced"
