@@ -200,7 +200,16 @@ public:
             VARIANT self;
             self.vt = VT_I4;
             self.lVal = CHILDID_SELF;
-            return m_standard->accLocation(left, top, width, height, self);
+            const HRESULT located = m_standard->accLocation(left, top, width, height, self);
+            // A mirrored window's place may come measured from its right
+            // edge, with a negative width; assistive technology expects the
+            // left edge and a positive width.
+            if (SUCCEEDED(located) && *width < 0)
+            {
+                *left += *width;
+                *width = -*width;
+            }
+            return located;
         }
         ::MapWindowPoints(m_window, nullptr, reinterpret_cast<POINT*>(&place), 2);
         *left = std::min(place.left, place.right);

@@ -233,6 +233,8 @@ def test_tab_follows_the_reading_order_of_the_language(clean, language, leftward
     finally:
         wizard.close()
     assert len(visited) >= 8, visited
+    assert all(row.place and row.place[2] > 0 and row.place[3] > 0 for row in visited), \
+        f"a place is not left edge and positive size: {visited}"
     for before, after in zip(visited, visited[1:]):
         (x0, y0, w0, h0), (x1, y1, w1, h1) = before.place, after.place
         if abs(y1 - y0) <= 8:
