@@ -4,7 +4,6 @@ it (tests/support/AccessibleWalk.cpp), the events it speaks from, and an
 install done with the keyboard alone."""
 import re
 import subprocess
-import tempfile
 import time
 
 from conftest import BUILD, wine_env
@@ -107,10 +106,20 @@ def do(name):
     assert done.returncode == 0, done.stderr.decode("utf-8", "replace")[-400:]
 
 
-def test_a_screen_reader_hears_every_page_its_controls_and_what_changes(clean):
-    events = tempfile.TemporaryFile()
-    recorder = subprocess.Popen(["wine", str(WALK), "events", "240"], env=wine_env(), stdin=subprocess.DEVNULL,
-                                stdout=events, stderr=subprocess.DEVNULL)
+def test_a_screen_reader_hears_every_page_its_controls_and_what_changes(clean, tmp_path):
+    heard_file = tmp_path / "events.txt"
+    with open(heard_file, "wb") as output:
+        recorder = subprocess.Popen(["wine", str(WALK), "events", "240"], env=wine_env(), stdin=subprocess.DEVNULL,
+                                    stdout=output, stderr=subprocess.DEVNULL)
+    # The setup starts once the recorder listens, or the first page's
+    # announcement could come before anyone hears it.
+    for _ in range(120):
+        if b"listening" in heard_file.read_bytes():
+            break
+        time.sleep(0.25)
+    else:
+        recorder.kill()
+        fail("the event recorder did not start listening")
     # The sample's custom actions wait, so that the cancel question can be
     # asked while the install runs.
     wizard = Wizard(extra_env={"VARDA_ACTION_DELAY_MS": "2500"})
@@ -165,8 +174,7 @@ def test_a_screen_reader_hears_every_page_its_controls_and_what_changes(clean):
         wizard.close()
         recorder.kill()
         recorder.wait()
-    events.seek(0)
-    heard = [line.split("\t") for line in events.read().decode("utf-8", "replace").splitlines()]
+    heard = [line.split("\t") for line in heard_file.read_bytes().decode("utf-8", "replace").splitlines()]
     headings = [fields[3] for fields in heard if fields[0] == "dialog" and len(fields) > 3]
     for heading in (LICENCE_HEADING, PROGRESS_HEADING, MAINTENANCE_HEADING, REMOVED_HEADING):
         assert heading in headings, f"{heading!r} not announced; heard {headings}"
