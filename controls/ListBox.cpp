@@ -5,6 +5,8 @@
 #include "controls/ListGeometry.h"
 #include "controls/ScrollBar.h"
 #include "window/Canvas.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <oleacc.h>
 #include <windowsx.h>
@@ -34,8 +36,8 @@ CListBox::~CListBox()
 bool CListBox::Create(HWND owner, const RECT& rect, int listId, HINSTANCE instance)
 {
     ControlClass::Register(kClassName, instance, ControlClass::Cursor::Arrow);
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"VListBox", kListStyle, rect.left, rect.top, rect.right - rect.left,
-                               rect.bottom - rect.top, owner, nullptr, instance, this);
+    m_hwnd = Placement::Create(0, kClassName, L"VListBox", kListStyle, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top, owner, nullptr, this);
     if (!m_hwnd)
         return false;
     m_listId = listId;
@@ -52,9 +54,7 @@ bool CListBox::Create(HWND owner, const RECT& rect, int listId, HINSTANCE instan
 
 SIZE CListBox::ClientSize() const
 {
-    RECT client{};
-    if (m_hwnd)
-        ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     return SIZE{client.right - client.left, client.bottom - client.top};
 }
 
@@ -138,8 +138,8 @@ void CListBox::PlaceScrollBar()
     if (!m_scrollBar || !m_scrollBar->Handle())
         return;
     const SIZE client = ClientSize();
-    ::SetWindowPos(m_scrollBar->Handle(), nullptr, client.cx - kScrollBarWidth, 0, kScrollBarWidth, client.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_scrollBar->Handle(), nullptr, client.cx - kScrollBarWidth, 0, kScrollBarWidth, client.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CListBox::UpdateScrollState()
@@ -255,7 +255,7 @@ void CListBox::OnVScroll(WPARAM wParam)
 
 LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const POINT point = Placement::MousePoint(m_hwnd, lParam);
     switch (message)
     {
     case WM_MOUSEMOVE:
@@ -289,16 +289,7 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the paint covers every pixel
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        const SIZE client = ClientSize();
-        CCanvas canvas(dc, client.cx, client.cy);
-        if (canvas)
-        {
-            Paint(canvas.Dc());
-            canvas.CopyTo(dc, 0, 0);
-        }
-        ::EndPaint(m_hwnd, &paint);
+        PaintBuffered(m_hwnd, Scale(), ClientUnits(), [this](HDC dc) { Paint(dc); });
         return 0;
     }
     default:

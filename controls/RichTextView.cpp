@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include "config/TextFileDecoder.h"
+#include "window/Placement.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,9 +106,10 @@ bool CRichTextView::Create(CWindow* parent, const RECT& rect, int controlId, HIN
     m_library.reset(::LoadLibraryW(kLibrary));
     if (!m_library)
         return false;
-    m_hwnd = ::CreateWindowExW(WS_EX_NOPARENTNOTIFY, kClassName, L"", kStyle, rect.left, rect.top,
+    (void)instance;
+    m_hwnd = Placement::Create(WS_EX_NOPARENTNOTIFY, kClassName, L"", kStyle, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top, parent ? parent->Handle() : nullptr,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), nullptr);
     if (!m_hwnd)
     {
         m_library.reset();

@@ -67,8 +67,7 @@ void CStaticText::Paint(HDC dc)
     const CConfiguration* configuration = Ui::Configuration();
     ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
 
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    RECT client = ClientUnits();
     if (m_autoSize && !m_sized)
     {
         RECT measured = client;
@@ -77,7 +76,7 @@ void CStaticText::Paint(HDC dc)
         m_height = measured.bottom - measured.top;
         ApplyPlace();
         m_sized = true;
-        ::GetClientRect(m_hwnd, &client);
+        client = ClientUnits();
     }
     ::DrawTextW(dc, m_text.c_str(), -1, &client, kTextFormat);
     DrawFocusFrameIfFocused(dc);

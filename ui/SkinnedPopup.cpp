@@ -2,6 +2,7 @@
 
 #include "config/Configuration.h"
 #include "controls/StyledButton.h"
+#include "window/Placement.h"
 #include "window/TabOrder.h"
 
 #include <oleacc.h>
@@ -26,9 +27,9 @@ CSkinnedPopup::~CSkinnedPopup()
     }
 }
 
-RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, int right)
+RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, int right, CDisplayScale scale)
 {
-    RECT rect = CDialogFrame::MeasureText(font, text, left, right);
+    RECT rect = CDialogFrame::MeasureText(font, text, left, right, scale);
     ::OffsetRect(&rect, 0, kMessageTop);
     return rect;
 }
@@ -48,9 +49,10 @@ bool CSkinnedPopup::CreatePopup(HWND owner, const wchar_t* className, const std:
     CDialogFrame::RegisterPopupClass(className);
     m_frame.LookUpImages();
     m_caption = caption;
-    const POINT at = CDialogFrame::CentredOver(owner, CDialogFrame::kWidth, height);
-    ::CreateWindowExW(0, className, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth,
-                      height, owner, nullptr, Ui::Instance(), this);
+    const CDisplayScale scale = Placement::ScaleForNew(owner);
+    const POINT at = CDialogFrame::CentredOver(owner, scale.Pixels(CDialogFrame::kWidth), scale.Pixels(height));
+    Placement::Create(0, className, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth, height,
+                      owner, nullptr, this);
     return m_hwnd && ::IsWindow(m_hwnd);
 }
 
@@ -67,8 +69,7 @@ void CSkinnedPopup::RunLoop(HWND owner)
 
 void CSkinnedPopup::CreateCloseButton(int id)
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     m_closeButton = std::make_unique<CStyledButton>(this, id);
     m_closeButton->Create(this, RECT{client.right - kCloseButtonWidth, 0, client.right, 0}, id, Ui::Instance(), L"");
     m_closeButton->SetStyle(CStyledButton::DialogClose);
@@ -87,11 +88,13 @@ void CSkinnedPopup::Paint()
 {
     PAINTSTRUCT paint;
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    m_frame.PaintBackground(dc, client);
-    PaintContent(dc);
-    m_frame.PaintCaption(dc, CaptionFont(), m_caption);
+    {
+        CScaledDc mapped(dc, Scale());
+        const RECT client = ClientUnits();
+        m_frame.PaintBackground(dc, client);
+        PaintContent(dc);
+        m_frame.PaintCaption(dc, CaptionFont(), m_caption);
+    }
     ::EndPaint(m_hwnd, &paint);
 }
 
@@ -105,7 +108,10 @@ LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_RESTORED)
-            OnSize(LOWORD(lParam), HIWORD(lParam));
+        {
+            const RECT client = ClientUnits();
+            OnSize(client.right, client.bottom);
+        }
         return 0;
     case WM_PAINT:
         Paint();

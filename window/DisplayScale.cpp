@@ -15,6 +15,18 @@ CDisplayScale CDisplayScale::ForWindow(HWND window)
     return CDisplayScale(dpi);
 }
 
+void CScaledDc::MapForGood(HDC dc, const CDisplayScale& scale)
+{
+    if (!dc || scale.IsBase())
+        return;
+    ::SetMapMode(dc, MM_ANISOTROPIC);
+    ::SetWindowExtEx(dc, CDisplayScale::kBaseDpi, CDisplayScale::kBaseDpi, nullptr);
+    ::SetViewportExtEx(dc, scale.Dpi(), scale.Dpi(), nullptr);
+    // Images drawn in units are enlarged smoothly, not by repeating pixels.
+    ::SetStretchBltMode(dc, HALFTONE);
+    ::SetBrushOrgEx(dc, 0, 0, nullptr);
+}
+
 CScaledDc::CScaledDc(HDC dc, const CDisplayScale& scale) : m_dc(dc)
 {
     if (!m_dc || scale.IsBase())
@@ -22,6 +34,8 @@ CScaledDc::CScaledDc(HDC dc, const CDisplayScale& scale) : m_dc(dc)
     m_previousMode = ::SetMapMode(m_dc, MM_ANISOTROPIC);
     ::SetWindowExtEx(m_dc, CDisplayScale::kBaseDpi, CDisplayScale::kBaseDpi, &m_previousWindow);
     ::SetViewportExtEx(m_dc, scale.Dpi(), scale.Dpi(), &m_previousViewport);
+    m_previousStretch = ::SetStretchBltMode(m_dc, HALFTONE);
+    ::SetBrushOrgEx(m_dc, 0, 0, nullptr);
     m_mapped = true;
 }
 
@@ -29,6 +43,8 @@ CScaledDc::~CScaledDc()
 {
     if (!m_mapped)
         return;
+    if (m_previousStretch)
+        ::SetStretchBltMode(m_dc, m_previousStretch);
     ::SetMapMode(m_dc, m_previousMode);
     if (m_previousMode == MM_ANISOTROPIC || m_previousMode == MM_ISOTROPIC)
     {

@@ -43,12 +43,15 @@ public:
     CScaledDc(HDC dc, const CDisplayScale& scale);
     ~CScaledDc();
     CScaledDc(const CScaledDc&) = delete;
+    // Maps a context that is not handed back (an off-screen one of its own).
+    static void MapForGood(HDC dc, const CDisplayScale& scale);
     CScaledDc& operator=(const CScaledDc&) = delete;
 
 private:
     HDC m_dc;
     bool m_mapped = false;
     int m_previousMode = MM_TEXT;
+    int m_previousStretch = 0;
     SIZE m_previousWindow{};
     SIZE m_previousViewport{};
 };

@@ -316,7 +316,7 @@ TEST(AlertDialog, RightToLeftTextLiesAgainstTheRightEdgeAsOnThePages)
     const FontState& fonts = ProcessFonts();
     const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
     CFont font(::CreateFontIndirectW(&description));
-    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321);
+    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321, CDisplayScale());
     CMemoryDC dc;
     CSelectObject selected(dc.Get(), font.Get());
     TEXTMETRICW metrics{};
@@ -370,7 +370,7 @@ TEST(AlertDialog, ShowsAndMeasuresAnAmpersandAsItIs)
     CFont font(::CreateFontIndirectW(&description));
     for (const wchar_t* text : {L"R&D", L"&&&&&&&&", L"Tom & Jerry", L"&"})
     {
-        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300);
+        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300, CDisplayScale());
         EXPECT_EQ(measured.right - measured.left, TextWidth(text)) << testing::PrintToString(std::wstring(text));
     }
 
