@@ -5,10 +5,14 @@ right to left), the push buttons in their states, the licence page with
 and without its licence dialog, the language dialog, and the progress page's
 package list (left to right and right to left).
 
-    /usr/bin/python3 tools/screenshots.py [output folder [scene-language ...]]
+    /usr/bin/python3 tools/screenshots.py [--dpi N] [output folder [scene-language ...]]
 
 Needs the x64 build (bash tools/build.sh x64). Writes PNG files, default
-build/screens/; with names such as alert4-ara after the folder, only those."""
+build/screens/; with names such as alert4-ara after the folder, only those.
+With --dpi (96, 144, 192, ...) the display is set to that many dots per inch
+in a Wine prefix of its own (build/wineprefix-dpiN, made on first use) on a
+screen as much larger as the scale, so every picture shows the same part of
+the screen, scaled; the default is 96, the project's own prefix."""
 import os
 import subprocess
 import sys
@@ -51,20 +55,55 @@ CONTROL_SCENES = [
 ]
 
 
-def wine_shell(command):
-    """Runs a shell command inside the project's Wine session on a virtual display."""
+BASE_DPI = 96
+BASE_SCREEN = (1280, 1024)
+
+
+def scaled(value, dpi):
+    return value * dpi // BASE_DPI
+
+
+def display_environment(dpi):
+    """The environment of a run at `dpi`: its own prefix and a screen scaled alike."""
+    env = dict(os.environ)
+    if dpi == BASE_DPI:
+        return env
+    env.pop("DISPLAY", None)
+    env["WINEPREFIX"] = str(ROOT / "build" / f"wineprefix-dpi{dpi}")
+    env["VIRTUAL_SCREEN"] = f"{scaled(BASE_SCREEN[0], dpi)}x{scaled(BASE_SCREEN[1], dpi)}x24"
+    return env
+
+
+def wine_shell(command, env):
+    """Runs a shell command inside a Wine session on a virtual display."""
     script = f". '{ROOT}/tools/wine-env.sh'; start_virtual_display; wine_start_session; {command}; " \
              "wine_end_session; stop_virtual_display"
-    return subprocess.run(["bash", "-c", script], check=True)
+    return subprocess.run(["bash", "-c", script], check=True, env=env)
+
+
+def set_dpi(dpi, env):
+    """Makes the prefix report `dpi` dots per inch (Wine reads it at start)."""
+    wine_shell(f"wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d {dpi} /f "
+               ">/dev/null 2>&1", env)
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "screens")
+    args = sys.argv[1:]
+    dpi = BASE_DPI
+    if args[:1] == ["--dpi"]:
+        if len(args) < 2 or not args[1].isdigit():
+            sys.exit("screenshots: --dpi needs a number (96, 144, 192)")
+        dpi = int(args[1])
+        args = args[2:]
+    env = display_environment(dpi)
+    if dpi != BASE_DPI:
+        set_dpi(dpi, env)
+    out = Path(args[0] if args else ROOT / "build" / "screens")
     out.mkdir(parents=True, exist_ok=True)
     for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
         if not program.exists():
             sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
-    only = set(sys.argv[2:])
+    only = set(args[1:])
     shots = []
     pid_file = out / "preview.pid"
     payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
@@ -76,11 +115,25 @@ def main():
         name = f"{scene}-{language}"
         if only and name not in only:
             continue
+        if dpi != BASE_DPI:
+            # The previews put a page's corner at the same pixel at every
+            # scale, and centre popups over an owner that keeps its place;
+            # what lies in them grows with the scale.
+            if program.startswith(f"'{CONTROLS_PREVIEW}'"):
+                x, y = 100, 100
+            elif scene.startswith(("alert", "language")):
+                x, y = 640, 512
+            else:
+                x, y = 335, 87
+            left, top, right, bottom = box
+            box = (x + scaled(left - x, dpi), y + scaled(top - y, dpi),
+                   x + scaled(right - x, dpi), y + scaled(bottom - y, dpi))
+            name = f"{name}-{dpi}"
         raw = out / f"{name}-screen.png"
         shots.append((raw, out / f"{name}.png", box))
         wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep 4; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
-                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)")
+                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)", env)
     pid_file.unlink(missing_ok=True)
     for raw, final, box in shots:
         Image.open(raw).crop(box).save(final)

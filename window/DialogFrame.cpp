@@ -102,14 +102,10 @@ void CDialogFrame::BuildBackground(HWND popup, int width, int height)
 
 void CDialogFrame::PaintBackground(HDC dc, const RECT& client) const
 {
+    // The background was made for the client area (in units) at the
+    // images' scale: the whole of it covers the client area.
     if (m_background)
-    {
-        const SIZE size = SkinDrawing::BitmapSize(m_background.Get());
-        const CDisplayScale scale = SkinDrawing::ImageScale();
-        SkinDrawing::StretchBitmap(dc, m_background.Get(), 0, 0, client.right, client.bottom,
-                                   RECT{0, 0, std::min<LONG>(size.cx, scale.Pixels(client.right)),
-                                        std::min<LONG>(size.cy, scale.Pixels(client.bottom))});
-    }
+        SkinDrawing::StretchWhole(dc, m_background.Get(), 0, 0, client.right, client.bottom);
     if (m_applicationIcon)
         SkinDrawing::Copy(dc, m_applicationIcon, kApplicationIconAt.x, kApplicationIconAt.y);
 }

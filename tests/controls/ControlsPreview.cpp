@@ -16,6 +16,8 @@
 #include "resources/Fonts.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 #include "window/SkinDrawing.h"
 #include "window/Window.h"
 
@@ -48,8 +50,8 @@ public:
         const LOGFONTW font = FontDescriptionInUse();
         m_font.Reset(::CreateFontIndirectW(&font));
         CWindow::RegisterPageClass();
-        ::CreateWindowExW(0, kPageClassName, L"Controls preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
-                          width, height, nullptr, nullptr, Ui::Instance(), this);
+        Placement::Create(0, kPageClassName, L"Controls preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
+                          width, height, nullptr, nullptr, this);
     }
     ~CPreviewWindow() override
     {
@@ -63,10 +65,9 @@ public:
         {
         case WM_PAINT:
         {
-            PAINTSTRUCT paint;
-            const HDC dc = ::BeginPaint(m_hwnd, &paint);
-            RECT client{};
-            ::GetClientRect(m_hwnd, &client);
+            CScaledPaint paint(m_hwnd, Scale());
+            const HDC dc = paint.Dc();
+            const RECT client = ClientUnits();
             ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
             SkinDrawing::Copy(dc, m_background, 0, 0);
             if (!m_pageText.empty())
@@ -78,7 +79,6 @@ public:
                 RECT text{kPleaseWaitAt.x, kPleaseWaitAt.y, client.right - kPageTextRightMargin, client.bottom};
                 ::DrawTextW(dc, m_pageText.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX);
             }
-            ::EndPaint(m_hwnd, &paint);
             return 0;
         }
         case WM_TIMER:

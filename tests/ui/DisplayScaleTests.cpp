@@ -1,7 +1,10 @@
 // The display scale: layout units to pixels and back, and text drawn in
 // layout units under a scaled device context coming out as sharp as text
 // drawn at the larger size directly.
+#include "window/Canvas.h"
 #include "window/DisplayScale.h"
+#include "window/Placement.h"
+#include "window/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -101,4 +104,106 @@ TEST(DisplayScale, TextInUnitsIsDrawnAtTheDevicesSize)
     POINT origin{10, 10};
     ::LPtoDP(scaled.Dc(), &origin, 1);
     EXPECT_EQ(origin.x, 10) << "the mapping is gone with the scaled context";
+}
+
+namespace
+{
+// A top-level window or a child of one that counts the scale changes it hears of.
+class CScaledWindow : public CWindow
+{
+public:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return ::DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+    void OnScaleChanged() override { ++changes; }
+    HWND Make(HWND parent, DWORD style, RECT units)
+    {
+        CWindow::RegisterPageClass();
+        return Placement::Create(0, kPageClassName, L"", style, units.left, units.top, units.right - units.left,
+                                 units.bottom - units.top, parent, nullptr, this);
+    }
+    int changes = 0;
+};
+
+RECT PixelPlace(HWND child)
+{
+    RECT place{};
+    ::GetWindowRect(child, &place);
+    ::MapWindowPoints(HWND_DESKTOP, ::GetParent(child), reinterpret_cast<POINT*>(&place), 2);
+    return place;
+}
+
+void ChangeDpi(HWND window, int dpi, RECT suggested)
+{
+    ::SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+}
+} // namespace
+
+TEST(DisplayScale, AMoveToAnotherScaleLaysEveryChildOutAgain)
+{
+    CScaledWindow page;
+    const HWND top = page.Make(nullptr, WS_POPUP, RECT{0, 0, 611, 550});
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(page.Scale().IsBase()) << "this prefix runs at 96 DPI";
+    CScaledWindow panel;
+    const HWND middle = panel.Make(top, WS_CHILD | WS_VISIBLE, RECT{38, 100, 538, 400});
+    CScaledWindow button;
+    const HWND inner = button.Make(middle, WS_CHILD | WS_VISIBLE, RECT{450, 250, 500, 300});
+    ASSERT_TRUE(middle && inner);
+    const RECT panelAt96 = PixelPlace(middle);
+    const RECT buttonAt96 = PixelPlace(inner);
+
+    ChangeDpi(top, 192, RECT{200, 100, 200 + 1222, 100 + 1100});
+    EXPECT_EQ(CWindow::ScaleOf(inner).Dpi(), 192) << "children take their top-level window's scale";
+    RECT window{};
+    ::GetWindowRect(top, &window);
+    EXPECT_EQ(window.left, 200) << "the suggested place is taken";
+    EXPECT_EQ(window.right - window.left, 1222);
+    const RECT panelAt192 = PixelPlace(middle);
+    EXPECT_EQ(panelAt192.left, 76);
+    EXPECT_EQ(panelAt192.bottom, 800);
+    const RECT buttonAt192 = PixelPlace(inner);
+    EXPECT_EQ(buttonAt192.left, 900) << "a child of a child is placed in its parent's units too";
+    EXPECT_EQ(buttonAt192.right - buttonAt192.left, 100);
+    const RECT client = page.ClientUnits();
+    EXPECT_EQ(client.right, 611) << "the layout keeps its units";
+    EXPECT_EQ(client.bottom, 550);
+    EXPECT_EQ(page.changes, 1);
+    EXPECT_EQ(panel.changes, 1);
+    EXPECT_EQ(button.changes, 1);
+
+    ChangeDpi(top, 96, RECT{200, 100, 200 + 611, 100 + 550});
+    const RECT panelBack = PixelPlace(middle);
+    const RECT buttonBack = PixelPlace(inner);
+    EXPECT_TRUE(::EqualRect(&panelBack, &panelAt96)) << "back at 96 DPI every child is where it started";
+    EXPECT_TRUE(::EqualRect(&buttonBack, &buttonAt96));
+    ::DestroyWindow(top);
+}
+
+TEST(DisplayScale, CanvasesHaveTheScalesPixelsAndCopyPixelForPixel)
+{
+    const CDisplayScale scale(144);
+    CCanvas canvas(nullptr, 40, 20, scale);
+    ASSERT_TRUE(canvas);
+    const RECT all{0, 0, 40, 20};
+    ::FillRect(canvas.Dc(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    const RECT left{0, 0, 20, 20};
+    ::FillRect(canvas.Dc(), &left, static_cast<HBRUSH>(::GetStockObject(BLACK_BRUSH)));
+
+    CBitmapTarget target(80, 40);
+    const RECT everything{0, 0, 80, 40};
+    ::FillRect(target.Dc(), &everything, static_cast<HBRUSH>(::GetStockObject(GRAY_BRUSH)));
+    {
+        const CScaledDc mapped(target.Dc(), scale);
+        canvas.CopyTo(target.Dc(), 0, 0);
+    }
+    const std::vector<DWORD> pixels = target.Pixels();
+    const auto at = [&pixels](int x, int y) { return pixels[static_cast<size_t>(y) * 80 + x] & 0xFFFFFF; };
+    // 20 units are 30 pixels at 144 DPI: black up to pixel 29, white to 59.
+    EXPECT_EQ(at(29, 29), 0u);
+    EXPECT_EQ(at(30, 0), 0xFFFFFFu);
+    EXPECT_EQ(at(59, 29), 0xFFFFFFu);
+    EXPECT_NE(at(60, 0), 0xFFFFFFu) << "the canvas is 60 pixels wide";
+    EXPECT_NE(at(0, 30), 0u) << "and 30 high";
 }
