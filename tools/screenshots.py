@@ -63,10 +63,12 @@ def scaled(value, dpi):
     return value * dpi // BASE_DPI
 
 
-def display_environment(dpi):
-    """The environment of a run at `dpi`: its own prefix and a screen scaled alike."""
+def display_environment(dpi, own_prefix=False):
+    """The environment of a run at `dpi`: at 96 the project's prefix and the
+    display in use, unless `own_prefix`; otherwise a prefix of its own and a
+    virtual screen scaled alike."""
     env = dict(os.environ)
-    if dpi == BASE_DPI:
+    if dpi == BASE_DPI and not own_prefix:
         return env
     env.pop("DISPLAY", None)
     env["WINEPREFIX"] = str(ROOT / "build" / f"wineprefix-dpi{dpi}")
@@ -87,6 +89,63 @@ def set_dpi(dpi, env):
                ">/dev/null 2>&1", env)
 
 
+def scaled_box(box, dpi, scene, controls):
+    """Where a scene's box lies at `dpi`: the previews put a page's corner at
+    the same pixel at every scale and centre popups over an owner that keeps
+    its place; what lies in them grows with the scale."""
+    if controls:
+        x, y = 100, 100
+    elif scene.startswith(("alert", "language")):
+        x, y = 640, 512
+    else:
+        x, y = 335, 87
+    left, top, right, bottom = box
+    return (x + scaled(left - x, dpi), y + scaled(top - y, dpi),
+            x + scaled(right - x, dpi), y + scaled(bottom - y, dpi))
+
+
+def take(dpi, out, only=(), own_prefix=False, keep_screens=False):
+    """Photographs the scenes named in `only` (all without) at `dpi` into
+    `out`; returns the pictures' paths. With `keep_screens` the whole
+    screen of each stays beside its picture as <name>-screen.png."""
+    env = display_environment(dpi, own_prefix)
+    if env.get("WINEPREFIX") != os.environ.get("WINEPREFIX") or dpi != BASE_DPI:
+        set_dpi(dpi, env)
+    out = Path(out)
+    out.mkdir(parents=True, exist_ok=True)
+    for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
+        if not program.exists():
+            sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
+    only = set(only)
+    shots = []
+    pid_file = out / "preview.pid"
+    payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
+    scenes = [(scene, language, box, False, f"'{PREVIEW}' '{SETUP}' {language} {scene}")
+              for scene, language, box in SCENES]
+    scenes += [(scene, language, box, True, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}")
+               for scene, language, box in CONTROL_SCENES]
+    for scene, language, box, controls, program in scenes:
+        name = f"{scene}-{language}"
+        if only and name not in only:
+            continue
+        if dpi != BASE_DPI:
+            box = scaled_box(box, dpi, scene, controls)
+            name = f"{name}-{dpi}"
+        raw = out / f"{name}-screen.png"
+        shots.append((raw, out / f"{name}.png", box))
+        wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep 4; "
+                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
+                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)", env)
+    pid_file.unlink(missing_ok=True)
+    pictures = []
+    for raw, final, box in shots:
+        Image.open(raw).crop(box).save(final)
+        if not keep_screens:
+            raw.unlink()
+        pictures.append(final)
+    return pictures
+
+
 def main():
     args = sys.argv[1:]
     dpi = BASE_DPI
@@ -95,50 +154,9 @@ def main():
             sys.exit("screenshots: --dpi needs a number (96, 144, 192)")
         dpi = int(args[1])
         args = args[2:]
-    env = display_environment(dpi)
-    if dpi != BASE_DPI:
-        set_dpi(dpi, env)
     out = Path(args[0] if args else ROOT / "build" / "screens")
-    out.mkdir(parents=True, exist_ok=True)
-    for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
-        if not program.exists():
-            sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
-    only = set(args[1:])
-    shots = []
-    pid_file = out / "preview.pid"
-    payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
-    scenes = [(scene, language, box, f"'{PREVIEW}' '{SETUP}' {language} {scene}")
-              for scene, language, box in SCENES]
-    scenes += [(scene, language, box, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}")
-               for scene, language, box in CONTROL_SCENES]
-    for scene, language, box, program in scenes:
-        name = f"{scene}-{language}"
-        if only and name not in only:
-            continue
-        if dpi != BASE_DPI:
-            # The previews put a page's corner at the same pixel at every
-            # scale, and centre popups over an owner that keeps its place;
-            # what lies in them grows with the scale.
-            if program.startswith(f"'{CONTROLS_PREVIEW}'"):
-                x, y = 100, 100
-            elif scene.startswith(("alert", "language")):
-                x, y = 640, 512
-            else:
-                x, y = 335, 87
-            left, top, right, bottom = box
-            box = (x + scaled(left - x, dpi), y + scaled(top - y, dpi),
-                   x + scaled(right - x, dpi), y + scaled(bottom - y, dpi))
-            name = f"{name}-{dpi}"
-        raw = out / f"{name}-screen.png"
-        shots.append((raw, out / f"{name}.png", box))
-        wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep 4; "
-                   f"import -display \"$DISPLAY\" -window root '{raw}'; "
-                   f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)", env)
-    pid_file.unlink(missing_ok=True)
-    for raw, final, box in shots:
-        Image.open(raw).crop(box).save(final)
-        raw.unlink()
-        print(final)
+    for picture in take(dpi, out, args[1:]):
+        print(picture)
 
 
 if __name__ == "__main__":
