@@ -61,6 +61,8 @@ public:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // The faces are made again from the images at the new scale.
+    void OnScaleChanged() override { PrepareImages(); }
     void PrepareImages();
     HFONT Font() const;
     void SetLook(int look);

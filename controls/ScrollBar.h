@@ -96,6 +96,12 @@ private:
         ThumbColourCount
     };
 
+    // The thumb and track are made again from the images at the new scale.
+    void OnScaleChanged() override
+    {
+        FetchImages();
+        Layout();
+    }
     void FetchImages();
     void Layout();
     void PlaceThumb();
