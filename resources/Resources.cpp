@@ -86,7 +86,13 @@ int CResources::LoadSkin()
     CTextTable table;
     table.Parse(bytes.data(), bytes.size(), CTextTable::kSkinLineLength);
     for (const auto& entry : table.Entries())
-        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr});
+        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr, {}});
+    for (auto& sizes : ReadSkinSizes(bytes.data(), bytes.size(), CTextTable::kSkinLineLength))
+    {
+        const auto entry = m_images.find(sizes.first);
+        if (entry != m_images.end())
+            entry->second.larger = std::move(sizes.second);
+    }
     return ResourceResult::Success;
 }
 
@@ -129,6 +135,45 @@ std::wstring CResources::ImageFileName(long id) const
     return it == m_images.end() ? std::wstring() : it->second.fileName;
 }
 
+std::vector<LargerImage> CResources::LargerImages(long id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? std::vector<LargerImage>() : it->second.larger;
+}
+
+void CResources::SetDisplayDpi(int dpi)
+{
+    if (dpi <= 0)
+        return;
+    m_displayDpi = dpi;
+    for (auto& entry : m_images)
+        if (entry.second.image)
+            entry.second.image->SetDpi(dpi);
+    for (auto& cached : m_packageImages)
+        cached.second->SetDpi(dpi);
+}
+
+void CResources::AddLargerVersions(CSkinImage& image, const std::vector<LargerImage>& larger,
+                                   const std::wstring& packedFolder, const std::wstring& fileFolder)
+{
+    for (const LargerImage& size : larger)
+    {
+        if (m_extractor && m_extractor->IsArchiveOpen())
+        {
+            CPayloadBuffer buffer;
+            if (m_extractor->ReadToMemory(packedFolder + size.fileName, buffer) == PayloadResult::Success &&
+                !buffer.IsEmpty())
+            {
+                image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size());
+                continue;
+            }
+        }
+        if (!fileFolder.empty())
+            image.AddLargerFromFile(size.percent, fileFolder + size.fileName);
+    }
+    image.SetDpi(m_displayDpi);
+}
+
 int CResources::GetImage(long id, CSkinImage** image)
 {
     if (!image)
@@ -149,12 +194,16 @@ int CResources::GetImage(long id, CSkinImage** image)
             return ResourceResult::NotLoaded;
         entry.image = std::make_unique<CSkinImage>();
         *image = entry.image.get();
-        return entry.image->LoadFromMemory(buffer.Data(), buffer.Size()) ? ResourceResult::Success
-                                                                         : ResourceResult::NotLoaded;
+        if (!entry.image->LoadFromMemory(buffer.Data(), buffer.Size()))
+            return ResourceResult::NotLoaded;
+        AddLargerVersions(*entry.image, entry.larger, L"", L"");
+        return ResourceResult::Success;
     }
+    const std::wstring folder = ProgramFolder() + kGraphicFolder;
     entry.image = std::make_unique<CSkinImage>();
-    if (!entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName))
+    if (!entry.image->LoadFromFile(folder + entry.fileName))
         return ResourceResult::NotLoaded; // the empty image stays; later requests get it
+    AddLargerVersions(*entry.image, entry.larger, L"", folder);
     *image = entry.image.get();
     return ResourceResult::Success;
 }
@@ -168,7 +217,8 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
             GetImage(kGenericPackageImage, image);
         return ResourceResult::InvalidArguments;
     }
-    const std::wstring relative = L"Packages\\" + packageDirectory + L"\\Graphic\\" + fileName;
+    const std::wstring folder = L"Packages\\" + packageDirectory + L"\\Graphic\\";
+    const std::wstring relative = folder + fileName;
     for (const auto& cached : m_packageImages)
     {
         if (cached.first == relative)
@@ -186,6 +236,7 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
         {
             if (!loaded->LoadFromMemory(buffer.Data(), buffer.Size()))
                 return ResourceResult::NotLoaded;
+            AddLargerVersions(*loaded, PackageImageSizes(fileName), folder, L"");
             *image = loaded.get();
             m_packageImages.emplace_back(relative, std::move(loaded));
             return ResourceResult::Success;
@@ -193,13 +244,14 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
         if (read != PayloadResult::NotFound)
             return ResourceResult::NotLoaded;
     }
-    std::wstring path = ProgramFolder() + relative;
+    std::wstring root = ProgramFolder();
     // The cache copy, once there is a cache folder (never a path relative to
     // the current folder).
-    if (!IsFile(path) && m_extractor && !m_extractor->GetDestination().empty())
-        path = m_extractor->GetDestination() + relative;
-    if (!loaded->LoadFromFile(path))
+    if (!IsFile(root + relative) && m_extractor && !m_extractor->GetDestination().empty())
+        root = m_extractor->GetDestination();
+    if (!loaded->LoadFromFile(root + relative))
         return ResourceResult::NotLoaded;
+    AddLargerVersions(*loaded, PackageImageSizes(fileName), folder, root + folder);
     *image = loaded.get();
     m_packageImages.emplace_back(relative, std::move(loaded));
     return ResourceResult::Success;

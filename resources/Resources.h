@@ -7,6 +7,7 @@
 #include "base/Platform.h"
 #include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
+#include "resources/SkinSizeLines.h"
 #include "resources/TextTable.h"
 
 #include <map>
@@ -57,6 +58,14 @@ public:
     size_t ImageCount() const { return m_images.size(); }
     // The file name the table gives an ID ("" when none).
     std::wstring ImageFileName(long id) const;
+    // The larger versions the table names for an ID, by percent.
+    std::vector<LargerImage> LargerImages(long id) const;
+
+    // Draws every image, those loaded so far and those loaded later, skin
+    // and package images alike, for a display of `dpi` (96 is 100 %). The
+    // window layer calls this; nothing here asks the system.
+    void SetDisplayDpi(int dpi);
+    int DisplayDpi() const { return m_displayDpi; }
 
     // --- Texts -------------------------------------------------------------------------
     // Loads the chosen language's file and, beside it, the payload's English
@@ -89,6 +98,7 @@ private:
     {
         std::wstring fileName;
         std::unique_ptr<CSkinImage> image;
+        std::vector<LargerImage> larger;
     };
     struct PackageTexts
     {
@@ -101,11 +111,17 @@ private:
     // The PayloadResult of reading the file.
     int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
                               std::vector<std::uint8_t>& bytes);
+    // Adds the larger versions of a loaded image that can be read, then
+    // scales it for the display: from the packed payload by `packedFolder`
+    // and the name, else from `fileFolder` (none when empty).
+    void AddLargerVersions(CSkinImage& image, const std::vector<LargerImage>& larger, const std::wstring& packedFolder,
+                           const std::wstring& fileFolder);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
 
     CPayloadExtractor* m_extractor;
+    int m_displayDpi = 96;
     std::map<long, ImageEntry> m_images;
     std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
     CTextTable m_texts;

@@ -96,3 +96,20 @@ std::map<long, std::vector<LargerImage>> ReadSkinSizes(const std::uint8_t* data,
     }
     return sizes;
 }
+
+std::wstring LargerImageName(const std::wstring& fileName, int percent)
+{
+    // Before the extension of the name itself, not a dot in a folder's name.
+    const std::size_t slash = fileName.find_last_of(L"\\/");
+    const std::size_t dot = fileName.rfind(L'.');
+    const std::size_t at = dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? fileName.size() : dot;
+    return fileName.substr(0, at) + L"@" + std::to_wstring(percent) + fileName.substr(at);
+}
+
+std::vector<LargerImage> PackageImageSizes(const std::wstring& fileName)
+{
+    std::vector<LargerImage> sizes;
+    for (int percent : kPackageImagePercents)
+        sizes.push_back(LargerImage{percent, LargerImageName(fileName, percent)});
+    return sizes;
+}

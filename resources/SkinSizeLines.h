@@ -45,6 +45,12 @@ bool Parse(const std::wstring& line, Parsed& parsed);
 std::map<long, std::vector<LargerImage>> ReadSkinSizes(const std::uint8_t* data, std::size_t size,
                                                        std::size_t maxLineLength);
 
+// A package image's larger versions, looked for beside it: "icon.png" at
+// 150 % is "icon@150.png", at 200 % "icon@200.png".
+constexpr int kPackageImagePercents[] = {150, 200};
+std::wstring LargerImageName(const std::wstring& fileName, int percent);
+std::vector<LargerImage> PackageImageSizes(const std::wstring& fileName);
+
 // Adds `size` unless the list holds its percent already; keeps the list
 // ordered by percent. False when it was not added.
 bool AddLargerImage(std::vector<LargerImage>& sizes, const LargerImage& size);
