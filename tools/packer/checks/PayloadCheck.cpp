@@ -13,6 +13,7 @@
 #include "tools/packer/checks/PackageChecks.h"
 #include "tools/packer/checks/PayloadFiles.h"
 #include "tools/packer/checks/SkinChecks.h"
+#include "tools/packer/checks/SkinSizeChecks.h"
 #include "tools/packer/checks/TextFileChecks.h"
 
 #include <algorithm>
@@ -149,7 +150,8 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
                                    "images without it"});
         return;
     }
-    const NumberedFile table = ReadNumberedFile(ReadBytes(files.Source(kSkinTable)), CTextTable::kSkinLineLength);
+    const std::vector<std::uint8_t> tableBytes = ReadBytes(files.Source(kSkinTable));
+    const NumberedFile table = ReadNumberedFile(tableBytes, CTextTable::kSkinLineLength);
     const auto imageFacts = [&files](const std::wstring& name) {
         ImageFacts facts;
         const std::wstring path = kGraphicFolder + name;
@@ -164,6 +166,8 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
         return facts;
     };
     Append(findings, CheckSkinTable(table, imageFacts, Shown(kSkinTable)));
+    Append(findings, CheckSkinSizes(ReadSkinSizeLines(tableBytes, CTextTable::kSkinLineLength), table, imageFacts,
+                                    Shown(kSkinTable)));
     if (!document)
         return;
     const auto fontFacts = [&files](const std::wstring& name) {
