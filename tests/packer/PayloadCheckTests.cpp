@@ -346,7 +346,7 @@ TEST(PayloadChecks, LargerVersionsOfSkinImagesMustFitTheirPercent)
         Expected expected;
     };
     const Case cases[] = {
-        {L"back@150.png", L"gone@150.png", {2, Severity::Warning, "image 729 at 150 % names gone@150.png, which is neither"}},
+        {L"back@150.png", L"gone@150.png", {2, Severity::Warning, "image 729 at 150 % names gone@150.png, which is not in Installer"}},
         {L"back@150.png", L"broken@150.png", {2, Severity::Warning, "broken@150.png is no PNG the setup can read"}},
         {L"back@150.png", L"wide@150.png",
          {2, Severity::Warning, "wide@150.png is 919 x 825 pixels, but 150 % of the 100 % picture (611 x 550) is 917 x 825"}},

@@ -5,6 +5,7 @@
 #include "resources/BuiltInTexts.h"
 #include "resources/PngDecoder.h"
 #include "resources/TextTable.h"
+#include "tools/packer/DefaultSkin.h"
 #include "tools/packer/MsiFacts.h"
 #include "tools/packer/checks/ConfigurationChecks.h"
 #include "tools/packer/checks/IcfDocument.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -64,7 +66,10 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file)
 
 std::string Shown(const std::wstring& relative) { return ToUtf8(relative); }
 
-bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error)
+// Adds the files below `folder` that `files` lacks and `take` accepts (by
+// the path relative to `folder`, "/"-separated).
+bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error,
+               const std::function<bool(const std::u16string&)>& take = nullptr)
 {
     std::error_code code;
     for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
@@ -72,6 +77,8 @@ bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles
         if (it->is_directory(code))
             continue;
         fs::path relative = it->path().lexically_relative(folder);
+        if (take && !take(relative.generic_u16string()))
+            continue;
         if (!files.Has(prefix + relative.make_preferred().wstring()))
             files.Add(prefix + relative.wstring(), it->path());
     }
@@ -197,8 +204,15 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
         return false;
     // The default skin's files fill in what the product's skin lacks, as
     // packing does.
+    const CPayloadFiles productFiles = files;
+    const auto takeDefault = [&productFiles](const std::u16string& name) {
+        const std::u16string unit = UnitImageName(name);
+        std::wstring path = kGraphicFolder + std::wstring(unit.begin(), unit.end());
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        return unit.empty() || !productFiles.Has(path);
+    };
     if (!defaultSkinFolder.empty() && fs::is_directory(defaultSkinFolder, code) &&
-        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error))
+        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error, takeDefault))
         return false;
 
     for (const std::wstring& path : files.All())

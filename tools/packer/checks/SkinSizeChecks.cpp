@@ -74,8 +74,8 @@ std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, co
             const ImageFacts found = facts(size.fileName);
             if (!found.present)
                 warn(at.line, version + " names " + name +
-                                  ", which is neither in Installer\\Graphic\\ nor in the default skin: the setup "
-                                  "draws that size from another version");
+                                  ", which is not in Installer\\Graphic\\ (the default skin's larger versions come only "
+                                  "with its own 100 % pictures): the setup draws that size from another version");
             else if (!found.decoded)
                 warn(at.line, version + ": " + name +
                                   " is no PNG the setup can read (8 or 16 bits a sample, at most 8192 pixels a side): "
