@@ -96,10 +96,23 @@ bool CSkinImage::BuildPlanes(const DecodedImage& picture)
     return true;
 }
 
+bool CSkinImage::MakeSource(int percent, const std::uint8_t* data, std::size_t size, CSource& source,
+                            DecodedImage& picture)
+{
+    if (!DecodePng(data, size, picture))
+        return false;
+    source.percent = percent;
+    source.width = picture.width;
+    source.height = picture.height;
+    source.png.assign(data, data + size);
+    return true;
+}
+
 bool CSkinImage::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
     CSource source;
-    if (!DecodePng(data, size, source.picture) || !BuildPlanes(source.picture))
+    DecodedImage picture;
+    if (!MakeSource(100, data, size, source, picture) || !BuildPlanes(picture))
         return false;
     m_sources.clear();
     m_sources.push_back(std::move(source));
@@ -137,8 +150,8 @@ bool CSkinImage::AddLargerFromMemory(int percent, const std::uint8_t* data, std:
     if (place != m_sources.end() && place->percent == percent)
         return false;
     CSource source;
-    source.percent = percent;
-    if (!DecodePng(data, size, source.picture))
+    DecodedImage picture;
+    if (!MakeSource(percent, data, size, source, picture))
         return false;
     m_sources.insert(place, std::move(source));
     if (m_dpi != 96)
@@ -169,7 +182,7 @@ SIZE CSkinImage::UnitSize() const
 {
     if (m_sources.empty())
         return SIZE{0, 0};
-    return SIZE{m_sources.front().picture.width, m_sources.front().picture.height};
+    return SIZE{m_sources.front().width, m_sources.front().height};
 }
 
 const CSkinImage::CSource& CSkinImage::SourceFor(int dpi) const
@@ -190,10 +203,20 @@ bool CSkinImage::SetDpi(int dpi)
     const SIZE unit = UnitSize();
     const int width = std::max(1, ScaleLength(unit.cx, dpi, 96));
     const int height = std::max(1, ScaleLength(unit.cy, dpi, 96));
-    const DecodedImage& picture = SourceFor(dpi).picture;
-    const bool built = picture.width == width && picture.height == height
-                           ? BuildPlanes(picture)
-                           : BuildPlanes(FromRgba(ResampleRgba(ToRgba(picture), width, height), !picture.mask.empty()));
+    const CSource& source = SourceFor(dpi);
+    DecodedImage picture;
+    if (!DecodePng(source.png.data(), source.png.size(), picture))
+        return false;
+    bool built = false;
+    if (picture.width == width && picture.height == height)
+        built = BuildPlanes(picture);
+    else
+    {
+        const bool withMask = !picture.mask.empty();
+        const RgbaImage rgba = ToRgba(picture);
+        picture = DecodedImage(); // not needed beside its RGBA copy
+        built = BuildPlanes(FromRgba(ResampleRgba(rgba, width, height), withMask));
+    }
     if (built)
         m_dpi = dpi;
     return built;

@@ -80,10 +80,14 @@ private:
         std::size_t byteCount = 0;
     };
 
+    // A picture is kept as its PNG bytes, a fraction of its decoded size,
+    // and decoded again only when the planes are rebuilt from it.
     struct CSource
     {
         int percent = 100;
-        DecodedImage picture;
+        int width = 0;
+        int height = 0;
+        std::vector<std::uint8_t> png;
     };
 
     static bool CreatePlane(CPlane& plane, int width, int height);
@@ -91,6 +95,9 @@ private:
     static bool ReadFile(const std::wstring& path, std::vector<std::uint8_t>& bytes);
     // The held picture to draw `dpi` from.
     const CSource& SourceFor(int dpi) const;
+    // Decodes a PNG into a source of `percent`; false when it is no PNG it reads.
+    static bool MakeSource(int percent, const std::uint8_t* data, std::size_t size, CSource& source,
+                           DecodedImage& picture);
     // Colour and mask planes of `picture`, replacing the four planes.
     bool BuildPlanes(const DecodedImage& picture);
 
