@@ -86,12 +86,12 @@ int CResources::LoadSkin()
     CTextTable table;
     table.Parse(bytes.data(), bytes.size(), CTextTable::kSkinLineLength);
     for (const auto& entry : table.Entries())
-        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr, {}});
+        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr, LargerSource()});
     for (auto& sizes : ReadSkinSizes(bytes.data(), bytes.size(), CTextTable::kSkinLineLength))
     {
         const auto entry = m_images.find(sizes.first);
         if (entry != m_images.end())
-            entry->second.larger = std::move(sizes.second);
+            entry->second.larger.sizes = std::move(sizes.second);
     }
     return ResourceResult::Success;
 }
@@ -138,7 +138,7 @@ std::wstring CResources::ImageFileName(long id) const
 std::vector<LargerImage> CResources::LargerImages(long id) const
 {
     const auto it = m_images.find(id);
-    return it == m_images.end() ? std::vector<LargerImage>() : it->second.larger;
+    return it == m_images.end() ? std::vector<LargerImage>() : it->second.larger.sizes;
 }
 
 void CResources::SetDisplayDpi(int dpi)
@@ -148,28 +148,31 @@ void CResources::SetDisplayDpi(int dpi)
     m_displayDpi = dpi;
     for (auto& entry : m_images)
         if (entry.second.image)
-            entry.second.image->SetDpi(dpi);
-    for (auto& cached : m_packageImages)
-        cached.second->SetDpi(dpi);
+            ScaleForDisplay(*entry.second.image, entry.second.larger);
+    for (PackageImage& cached : m_packageImages)
+        ScaleForDisplay(*cached.image, cached.larger);
 }
 
-void CResources::AddLargerVersions(CSkinImage& image, const std::vector<LargerImage>& larger,
-                                   const std::wstring& packedFolder, const std::wstring& fileFolder)
+void CResources::ScaleForDisplay(CSkinImage& image, LargerSource& larger)
 {
-    for (const LargerImage& size : larger)
+    if (m_displayDpi > 96 && !larger.read)
     {
-        if (m_extractor && m_extractor->IsArchiveOpen())
+        larger.read = true;
+        for (const LargerImage& size : larger.sizes)
         {
-            CPayloadBuffer buffer;
-            if (m_extractor->ReadToMemory(packedFolder + size.fileName, buffer) == PayloadResult::Success &&
-                !buffer.IsEmpty())
+            if (m_extractor && m_extractor->IsArchiveOpen())
             {
-                image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size());
-                continue;
+                CPayloadBuffer buffer;
+                if (m_extractor->ReadToMemory(larger.packedFolder + size.fileName, buffer) == PayloadResult::Success &&
+                    !buffer.IsEmpty())
+                {
+                    image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size());
+                    continue;
+                }
             }
+            if (!larger.fileFolder.empty())
+                image.AddLargerFromFile(size.percent, larger.fileFolder + size.fileName);
         }
-        if (!fileFolder.empty())
-            image.AddLargerFromFile(size.percent, fileFolder + size.fileName);
     }
     image.SetDpi(m_displayDpi);
 }
@@ -196,14 +199,15 @@ int CResources::GetImage(long id, CSkinImage** image)
         *image = entry.image.get();
         if (!entry.image->LoadFromMemory(buffer.Data(), buffer.Size()))
             return ResourceResult::NotLoaded;
-        AddLargerVersions(*entry.image, entry.larger, L"", L"");
+        ScaleForDisplay(*entry.image, entry.larger);
         return ResourceResult::Success;
     }
     const std::wstring folder = ProgramFolder() + kGraphicFolder;
     entry.image = std::make_unique<CSkinImage>();
     if (!entry.image->LoadFromFile(folder + entry.fileName))
         return ResourceResult::NotLoaded; // the empty image stays; later requests get it
-    AddLargerVersions(*entry.image, entry.larger, L"", folder);
+    entry.larger.fileFolder = folder;
+    ScaleForDisplay(*entry.image, entry.larger);
     *image = entry.image.get();
     return ResourceResult::Success;
 }
@@ -219,11 +223,11 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
     }
     const std::wstring folder = L"Packages\\" + packageDirectory + L"\\Graphic\\";
     const std::wstring relative = folder + fileName;
-    for (const auto& cached : m_packageImages)
+    for (const PackageImage& cached : m_packageImages)
     {
-        if (cached.first == relative)
+        if (cached.relativePath == relative)
         {
-            *image = cached.second.get();
+            *image = cached.image.get();
             return ResourceResult::Success;
         }
     }
@@ -236,9 +240,9 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
         {
             if (!loaded->LoadFromMemory(buffer.Data(), buffer.Size()))
                 return ResourceResult::NotLoaded;
-            AddLargerVersions(*loaded, PackageImageSizes(fileName), folder, L"");
             *image = loaded.get();
-            m_packageImages.emplace_back(relative, std::move(loaded));
+            m_packageImages.push_back(PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, L""}});
+            ScaleForDisplay(**image, m_packageImages.back().larger);
             return ResourceResult::Success;
         }
         if (read != PayloadResult::NotFound)
@@ -251,9 +255,10 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
         root = m_extractor->GetDestination();
     if (!loaded->LoadFromFile(root + relative))
         return ResourceResult::NotLoaded;
-    AddLargerVersions(*loaded, PackageImageSizes(fileName), folder, root + folder);
     *image = loaded.get();
-    m_packageImages.emplace_back(relative, std::move(loaded));
+    m_packageImages.push_back(
+        PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, root + folder}});
+    ScaleForDisplay(**image, m_packageImages.back().larger);
     return ResourceResult::Success;
 }
 

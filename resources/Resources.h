@@ -94,11 +94,27 @@ public:
     bool ChooseFont(LANGID language, const CConfiguration& configuration);
 
 private:
+    // Where an image's larger versions are. They are read the first time the
+    // display needs more than 100 %: at 100 % the setup reads what it did
+    // before and holds nothing more.
+    struct LargerSource
+    {
+        std::vector<LargerImage> sizes;
+        std::wstring packedFolder; // in the packed payload
+        std::wstring fileFolder;   // else in this folder ("" for none)
+        bool read = false;
+    };
     struct ImageEntry
     {
         std::wstring fileName;
         std::unique_ptr<CSkinImage> image;
-        std::vector<LargerImage> larger;
+        LargerSource larger;
+    };
+    struct PackageImage
+    {
+        std::wstring relativePath;
+        std::unique_ptr<CSkinImage> image;
+        LargerSource larger;
     };
     struct PackageTexts
     {
@@ -111,11 +127,9 @@ private:
     // The PayloadResult of reading the file.
     int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
                               std::vector<std::uint8_t>& bytes);
-    // Adds the larger versions of a loaded image that can be read, then
-    // scales it for the display: from the packed payload by `packedFolder`
-    // and the name, else from `fileFolder` (none when empty).
-    void AddLargerVersions(CSkinImage& image, const std::vector<LargerImage>& larger, const std::wstring& packedFolder,
-                           const std::wstring& fileFolder);
+    // Draws a loaded image for the display DPI, first adding the larger
+    // versions that can be read when the display needs more than 100 %.
+    void ScaleForDisplay(CSkinImage& image, LargerSource& larger);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
@@ -123,7 +137,7 @@ private:
     CPayloadExtractor* m_extractor;
     int m_displayDpi = 96;
     std::map<long, ImageEntry> m_images;
-    std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
+    std::vector<PackageImage> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one
     std::wstring m_languageFile;

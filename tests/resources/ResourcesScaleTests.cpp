@@ -117,6 +117,7 @@ TEST_P(ResourcesScaleTest, TheDisplayDpiReachesImagesLoadedBeforeAndAfter)
     CSkinImage* background = nullptr;
     ASSERT_EQ(resources.GetImage(729, &background), ResourceResult::Success);
     EXPECT_EQ(Shown(background), "10x10 red");
+    EXPECT_EQ(background->Percents(), std::vector<int>{100}) << "at 100 % no larger version is read";
 
     resources.SetDisplayDpi(144);
     EXPECT_EQ(resources.DisplayDpi(), 144);
