@@ -3,7 +3,10 @@
 
 Writes every PNG of the skin and the image table Skin.icf (image ID -> file name)
 into an output folder, ready to be copied to the payload's Installer\\Graphic\\.
-Optionally lays every image out on one contact sheet for review.
+Every image is drawn at 100 %, 150 % and 200 % of its size (name.png, name@150.png,
+name@200.png), each scale drawn anew from the same shapes rather than enlarged, and
+the table names the larger files on its "@ID" lines. Optionally lays every 100 %
+image out on one contact sheet for review.
 
     python3 tools/skin/make_skin.py <output-folder> [--contact-sheet <png>]
 
