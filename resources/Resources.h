@@ -7,6 +7,7 @@
 #include "base/Platform.h"
 #include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
+#include "resources/SkinSizeLines.h"
 #include "resources/TextTable.h"
 
 #include <map>
@@ -57,6 +58,14 @@ public:
     size_t ImageCount() const { return m_images.size(); }
     // The file name the table gives an ID ("" when none).
     std::wstring ImageFileName(long id) const;
+    // The larger versions the table names for an ID, by percent.
+    std::vector<LargerImage> LargerImages(long id) const;
+
+    // Draws every image, those loaded so far and those loaded later, skin
+    // and package images alike, for a display of `dpi` (96 is 100 %). The
+    // window layer calls this; nothing here asks the system.
+    void SetDisplayDpi(int dpi);
+    int DisplayDpi() const { return m_displayDpi; }
 
     // --- Texts -------------------------------------------------------------------------
     // Loads the chosen language's file and, beside it, the payload's English
@@ -85,10 +94,27 @@ public:
     bool ChooseFont(LANGID language, const CConfiguration& configuration);
 
 private:
+    // Where an image's larger versions are. They are read the first time the
+    // display needs more than 100 %: at 100 % the setup reads what it did
+    // before and holds nothing more.
+    struct LargerSource
+    {
+        std::vector<LargerImage> sizes;
+        std::wstring packedFolder; // in the packed payload
+        std::wstring fileFolder;   // else in this folder ("" for none)
+        bool read = false;
+    };
     struct ImageEntry
     {
         std::wstring fileName;
         std::unique_ptr<CSkinImage> image;
+        LargerSource larger;
+    };
+    struct PackageImage
+    {
+        std::wstring relativePath;
+        std::unique_ptr<CSkinImage> image;
+        LargerSource larger;
     };
     struct PackageTexts
     {
@@ -101,13 +127,17 @@ private:
     // The PayloadResult of reading the file.
     int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
                               std::vector<std::uint8_t>& bytes);
+    // Draws a loaded image for the display DPI, first adding the larger
+    // versions that can be read when the display needs more than 100 %.
+    void ScaleForDisplay(CSkinImage& image, LargerSource& larger);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
 
     CPayloadExtractor* m_extractor;
+    int m_displayDpi = 96;
     std::map<long, ImageEntry> m_images;
-    std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
+    std::vector<PackageImage> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one
     std::wstring m_languageFile;

@@ -5,6 +5,7 @@
 #include "resources/BuiltInTexts.h"
 #include "resources/PngDecoder.h"
 #include "resources/TextTable.h"
+#include "tools/packer/DefaultSkin.h"
 #include "tools/packer/MsiFacts.h"
 #include "tools/packer/checks/ConfigurationChecks.h"
 #include "tools/packer/checks/IcfDocument.h"
@@ -13,10 +14,12 @@
 #include "tools/packer/checks/PackageChecks.h"
 #include "tools/packer/checks/PayloadFiles.h"
 #include "tools/packer/checks/SkinChecks.h"
+#include "tools/packer/checks/SkinSizeChecks.h"
 #include "tools/packer/checks/TextFileChecks.h"
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -63,7 +66,10 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file)
 
 std::string Shown(const std::wstring& relative) { return ToUtf8(relative); }
 
-bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error)
+// Adds the files below `folder` that `files` lacks and `take` accepts (by
+// the path relative to `folder`, "/"-separated).
+bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error,
+               const std::function<bool(const std::u16string&)>& take = nullptr)
 {
     std::error_code code;
     for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
@@ -71,6 +77,8 @@ bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles
         if (it->is_directory(code))
             continue;
         fs::path relative = it->path().lexically_relative(folder);
+        if (take && !take(relative.generic_u16string()))
+            continue;
         if (!files.Has(prefix + relative.make_preferred().wstring()))
             files.Add(prefix + relative.wstring(), it->path());
     }
@@ -149,7 +157,8 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
                                    "images without it"});
         return;
     }
-    const NumberedFile table = ReadNumberedFile(ReadBytes(files.Source(kSkinTable)), CTextTable::kSkinLineLength);
+    const std::vector<std::uint8_t> tableBytes = ReadBytes(files.Source(kSkinTable));
+    const NumberedFile table = ReadNumberedFile(tableBytes, CTextTable::kSkinLineLength);
     const auto imageFacts = [&files](const std::wstring& name) {
         ImageFacts facts;
         const std::wstring path = kGraphicFolder + name;
@@ -164,6 +173,8 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
         return facts;
     };
     Append(findings, CheckSkinTable(table, imageFacts, Shown(kSkinTable)));
+    Append(findings, CheckSkinSizes(ReadSkinSizeLines(tableBytes, CTextTable::kSkinLineLength), table, imageFacts,
+                                    Shown(kSkinTable)));
     if (!document)
         return;
     const auto fontFacts = [&files](const std::wstring& name) {
@@ -193,8 +204,15 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
         return false;
     // The default skin's files fill in what the product's skin lacks, as
     // packing does.
+    const CPayloadFiles productFiles = files;
+    const auto takeDefault = [&productFiles](const std::u16string& name) {
+        const std::u16string unit = UnitImageName(name);
+        std::wstring path = kGraphicFolder + std::wstring(unit.begin(), unit.end());
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        return unit.empty() || !productFiles.Has(path);
+    };
     if (!defaultSkinFolder.empty() && fs::is_directory(defaultSkinFolder, code) &&
-        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error))
+        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error, takeDefault))
         return false;
 
     for (const std::wstring& path : files.All())
