@@ -3,6 +3,7 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/Canvas.h"
+#include "window/Window.h"
 
 #include <cstdlib>
 
@@ -16,14 +17,20 @@ CSkinImage* Image(CResources* resources, long id)
     return nullptr;
 }
 
-CDisplayScale ImageScale() { return CDisplayScale(); }
-
-SIZE UnitSize(const CSkinImage* image)
+CDisplayScale ImageScale()
 {
-    if (!image)
-        return SIZE{0, 0};
-    return SIZE{image->GetWidth(CSkinImage::ColourPlane), image->GetHeight(CSkinImage::ColourPlane)};
+    const CResources* resources = Ui::Resources();
+    return CDisplayScale(resources ? resources->DisplayDpi() : CDisplayScale::kBaseDpi);
 }
+
+void FollowScale(const CDisplayScale& scale)
+{
+    CResources* resources = Ui::Resources();
+    if (resources && resources->DisplayDpi() != scale.Dpi())
+        resources->SetDisplayDpi(scale.Dpi());
+}
+
+SIZE UnitSize(const CSkinImage* image) { return image ? image->UnitSize() : SIZE{0, 0}; }
 
 int UnitWidth(const CSkinImage* image) { return UnitSize(image).cx; }
 int UnitHeight(const CSkinImage* image) { return UnitSize(image).cy; }

@@ -18,6 +18,9 @@ namespace SkinDrawing
 CSkinImage* Image(CResources* resources, long id);
 // The scale the skin's images are made for.
 CDisplayScale ImageScale();
+// Makes the skin's images for `scale` (the scale of the window shown last)
+// when they are made for another.
+void FollowScale(const CDisplayScale& scale);
 // An image's size in layout units (0 by 0 without one).
 SIZE UnitSize(const CSkinImage* image);
 int UnitWidth(const CSkinImage* image);

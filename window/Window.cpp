@@ -2,6 +2,7 @@
 
 #include "window/AccessibleObject.h"
 #include "window/Placement.h"
+#include "window/SkinDrawing.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -62,7 +63,10 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
             auto* object = static_cast<CWindow*>(create->lpCreateParams);
             object->m_hwnd = window;
             if (!(create->style & WS_CHILD))
+            {
                 object->m_scale = CDisplayScale::ForWindow(window);
+                SkinDrawing::FollowScale(object->m_scale);
+            }
             Bindings().push_back(object);
         }
     }
@@ -122,6 +126,7 @@ void CWindow::ChangeScale(CDisplayScale scale, const RECT& suggested)
         reinterpret_cast<LPARAM>(&children));
 
     m_scale = scale;
+    SkinDrawing::FollowScale(m_scale);
     ::SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
     for (const Child& child : children)
