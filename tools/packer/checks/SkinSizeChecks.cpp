@@ -31,6 +31,24 @@ bool LargerSideFits(int side, int unitSide, int percent)
 namespace
 {
 std::string Dimensions(const ImageFacts& facts) { return std::to_string(facts.width) + " x " + std::to_string(facts.height); }
+
+// One larger version that is there: readable, and at its percent of `unit`.
+void CheckVersion(const std::string& version, const LargerImage& size, const ImageFacts& found, const ImageFacts& unit,
+                  std::size_t line, const std::function<void(std::size_t, const std::string&)>& warn)
+{
+    const std::string name = ToUtf8(size.fileName);
+    if (!found.decoded)
+        warn(line, version + ": " + name +
+                       " is no PNG the setup can read (8 or 16 bits a sample, at most 8192 pixels a side): the setup "
+                       "draws that size from another version");
+    else if (unit.decoded && (!LargerSideFits(found.width, unit.width, size.percent) ||
+                              !LargerSideFits(found.height, unit.height, size.percent)))
+        warn(line, version + ": " + name + " is " + Dimensions(found) + " pixels, but " + std::to_string(size.percent) +
+                       " % of the 100 % picture (" + Dimensions(unit) + ") is " +
+                       std::to_string(ScaleLength(unit.width, size.percent, 100)) + " x " +
+                       std::to_string(ScaleLength(unit.height, size.percent, 100)) +
+                       ": the setup stretches it to that size");
+}
 } // namespace
 
 std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, const NumberedFile& table,
@@ -76,19 +94,28 @@ std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, co
                 warn(at.line, version + " names " + name +
                                   ", which is not in Installer\\Graphic\\ (the default skin's larger versions come only "
                                   "with its own 100 % pictures): the setup draws that size from another version");
-            else if (!found.decoded)
-                warn(at.line, version + ": " + name +
-                                  " is no PNG the setup can read (8 or 16 bits a sample, at most 8192 pixels a side): "
-                                  "the setup draws that size from another version");
-            else if (unit.decoded &&
-                     (!LargerSideFits(found.width, unit.width, size.percent) ||
-                      !LargerSideFits(found.height, unit.height, size.percent)))
-                warn(at.line, version + ": " + name + " is " + Dimensions(found) + " pixels, but " +
-                                  std::to_string(size.percent) + " % of the 100 % picture (" + Dimensions(unit) +
-                                  ") is " + std::to_string(ScaleLength(unit.width, size.percent, 100)) + " x " +
-                                  std::to_string(ScaleLength(unit.height, size.percent, 100)) +
-                                  ": the setup stretches it to that size");
+            else
+                CheckVersion(version, size, found, unit, at.line, warn);
         }
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckPackageImageSizes(const std::wstring& iconFile,
+                                            const std::function<ImageFacts(const std::wstring& fileName)>& facts,
+                                            const std::string& file, std::size_t line)
+{
+    std::vector<Finding> findings;
+    const auto warn = [&](std::size_t at, const std::string& message) {
+        findings.push_back(Finding{Severity::Warning, file, at, message});
+    };
+    const ImageFacts unit = facts(iconFile);
+    for (const LargerImage& size : PackageImageSizes(iconFile))
+    {
+        const ImageFacts found = facts(size.fileName);
+        if (found.present)
+            CheckVersion("ICONFILE=" + ToUtf8(iconFile) + " at " + std::to_string(size.percent) + " %", size, found,
+                         unit, line, warn);
     }
     return findings;
 }
