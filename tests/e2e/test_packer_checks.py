@@ -124,6 +124,18 @@ def package_picture(size_at_150):
     return change
 
 
+def own_picture_beside_default_larger_version(name):
+    """The product's own 100 % picture `name` beside the default skin's 150 % version of it, copied in."""
+    def change(folder):
+        graphic = folder / "Installer" / "Graphic"
+        graphic.mkdir(parents=True, exist_ok=True)
+        larger = name.replace(".png", "@150.png")
+        shutil.copyfile(PACKER.parent / "Skin" / larger, graphic / larger)
+        with Image.open(PACKER.parent / "Skin" / name) as default:
+            (graphic / name).write_bytes(png(*default.size))
+    return change
+
+
 def skin_table(extra):
     return lambda folder: ((PACKER.parent / "Skin" / "Skin.icf").read_bytes()[2:].decode("utf-16-le") + extra).encode("utf-8")
 
@@ -223,6 +235,9 @@ CASES = [
     ("package picture's larger version of another size", package_picture((40, 48)), ICF, "ICONFILE=", "warning",
      "ICONFILE=pelican.png at 150 %: pelican@150.png is 40 x 48 pixels, but 150 % of the 100 % picture (32 x 32) "
      "is 48 x 48"),
+    ("default larger version beside an own picture", own_picture_beside_default_larger_version("icon_ok.png"),
+     "Installer\\Graphic\\icon_ok@150.png", None, "warning",
+     "is the default skin's larger version of icon_ok.png, but that picture is your own"),
     ("font file missing", edit(ICF, "FONTFILE=DejaVuSans.ttf", "FONTFILE=Missing.ttf"), ICF, "FONTFILE=", "warning",
      "FONTFILE=Missing.ttf is neither in Installer\\Graphic\\ nor in the default skin"),
     ("font file that is no font", write("Installer/Graphic/DejaVuSans.ttf", b"not a font" * 100), ICF, "FONTFILE=",

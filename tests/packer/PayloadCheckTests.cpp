@@ -400,6 +400,39 @@ TEST(PayloadChecks, APackagePicturesLargerVersionsBesideItMustFit)
     }
 }
 
+TEST(PayloadChecks, TheDefaultSkinsLargerVersionBesideAPictureOfTheProductsOwn)
+{
+    struct Case
+    {
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> defaults; // the names that are the default skin's files
+        const char* words;                  // "" for no finding
+    };
+    const Case cases[] = {
+        {{L"back.png", L"back@150.png"}, {L"back@150.png"},
+         "is the default skin's larger version of back.png, but that picture is your own"},
+        {{L"Back.PNG", L"back@150.png"}, {L"back@150.png"}, "larger version of back.png"},
+        {{L"back.png", L"back@150.png"}, {L"back.png", L"back@150.png"}, ""},
+        {{L"back.png", L"back@150.png"}, {}, ""},
+        {{L"back@150.png"}, {L"back@150.png"}, ""},
+        {{L"back.png", L"mail@home.png"}, {L"mail@home.png"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto same = [&c](const std::wstring& name) {
+            return std::find(c.defaults.begin(), c.defaults.end(), name) != c.defaults.end();
+        };
+        const std::vector<Finding> findings = CheckCopiedLargerVersions(c.names, same, "Installer\\Graphic\\");
+        if (*c.words)
+        {
+            ExpectOnly(findings, {0, Severity::Warning, c.words}, c.words);
+            EXPECT_EQ(findings.front().file, "Installer\\Graphic\\back@150.png");
+        }
+        else
+            EXPECT_EQ(Show(findings), "") << ToUtf8(c.names.front());
+    }
+}
+
 TEST(PayloadChecks, TheFontMustBeNamedAndLoad)
 {
     const auto general = [](const wchar_t* keys) { return ReadIcfDocument(IcfBytes(std::wstring(L"[GENERAL]\n") + keys, true)); };

@@ -232,6 +232,17 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
     if (!defaultSkinFolder.empty() && fs::is_directory(defaultSkinFolder, code) &&
         !ListFiles(defaultSkinFolder, kGraphicFolder, files, error, takeDefault))
         return false;
+    if (!defaultSkinFolder.empty())
+    {
+        const auto sameAsDefault = [&](const std::wstring& name) {
+            const fs::path defaultFile = defaultSkinFolder / fs::path(name);
+            std::error_code missing;
+            return fs::is_regular_file(defaultFile, missing) &&
+                   ReadBytes(defaultFile) == ReadBytes(productFiles.Source(kGraphicFolder + name));
+        };
+        Append(findings, CheckCopiedLargerVersions(productFiles.Children(kGraphicFolder), sameAsDefault,
+                                                   Shown(kGraphicFolder)));
+    }
 
     for (const std::wstring& path : files.All())
         if (IsTextFile(path))

@@ -3,7 +3,9 @@
 #include "base/TextEncoding.h"
 #include "config/IcfLineReader.h"
 #include "resources/ImageResampling.h"
+#include "tools/packer/DefaultSkin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -116,6 +118,27 @@ std::vector<Finding> CheckPackageImageSizes(const std::wstring& iconFile,
         if (found.present)
             CheckVersion("ICONFILE=" + ToUtf8(iconFile) + " at " + std::to_string(size.percent) + " %", size, found,
                          unit, line, warn);
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckCopiedLargerVersions(const std::vector<std::wstring>& names,
+                                               const std::function<bool(const std::wstring& name)>& sameAsDefault,
+                                               const std::string& folder)
+{
+    std::vector<Finding> findings;
+    for (const std::wstring& name : names)
+    {
+        const std::u16string unit16 = UnitImageName(std::u16string(name.begin(), name.end()));
+        const std::wstring unit(unit16.begin(), unit16.end());
+        const bool ownUnit = !unit.empty() && std::any_of(names.begin(), names.end(), [&unit](const std::wstring& other) {
+            return EqualsIgnoreCase(std::u16string(other.begin(), other.end()), std::u16string(unit.begin(), unit.end()));
+        });
+        if (ownUnit && sameAsDefault(name) && !sameAsDefault(unit))
+            findings.push_back(Finding{Severity::Warning, folder + ToUtf8(name), 0,
+                                       "is the default skin's larger version of " + ToUtf8(unit) +
+                                           ", but that picture is your own: a scaled display would show the default "
+                                           "one; draw " + ToUtf8(name) + " from your picture or delete it"});
     }
     return findings;
 }
