@@ -189,7 +189,9 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
     }
     const std::vector<std::uint8_t> tableBytes = ReadBytes(files.Source(kSkinTable));
     const NumberedFile table = ReadNumberedFile(tableBytes, CTextTable::kSkinLineLength);
-    const auto imageFacts = [&files](const std::wstring& name) { return PayloadImageFacts(files, kGraphicFolder + name); };
+    const auto imageFacts = [&files](const std::wstring& name) {
+        return PayloadImageFacts(files, kGraphicFolder + name);
+    };
     Append(findings, CheckSkinTable(table, imageFacts, Shown(kSkinTable)));
     Append(findings, CheckSkinSizes(ReadSkinSizeLines(tableBytes, CTextTable::kSkinLineLength), table, imageFacts,
                                     Shown(kSkinTable)));

@@ -32,7 +32,10 @@ bool LargerSideFits(int side, int unitSide, int percent)
 
 namespace
 {
-std::string Dimensions(const ImageFacts& facts) { return std::to_string(facts.width) + " x " + std::to_string(facts.height); }
+std::string Dimensions(const ImageFacts& facts)
+{
+    return std::to_string(facts.width) + " x " + std::to_string(facts.height);
+}
 
 // One larger version that is there: readable, and at its percent of `unit`.
 void CheckVersion(const std::string& version, const LargerImage& size, const ImageFacts& found, const ImageFacts& unit,
@@ -94,8 +97,8 @@ std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, co
             const ImageFacts found = facts(size.fileName);
             if (!found.present)
                 warn(at.line, version + " names " + name +
-                                  ", which is not in Installer\\Graphic\\ (the default skin's larger versions come only "
-                                  "with its own 100 % pictures): the setup draws that size from another version");
+                                  ", which is not in Installer\\Graphic\\ (the default skin's larger versions come "
+                                  "only with its own 100 % pictures): the setup draws that size from another version");
             else
                 CheckVersion(version, size, found, unit, at.line, warn);
         }
@@ -131,9 +134,10 @@ std::vector<Finding> CheckCopiedLargerVersions(const std::vector<std::wstring>& 
     {
         const std::u16string unit16 = UnitImageName(std::u16string(name.begin(), name.end()));
         const std::wstring unit(unit16.begin(), unit16.end());
-        const bool ownUnit = !unit.empty() && std::any_of(names.begin(), names.end(), [&unit](const std::wstring& other) {
-            return EqualsIgnoreCase(std::u16string(other.begin(), other.end()), std::u16string(unit.begin(), unit.end()));
-        });
+        const bool ownUnit =
+            !unit.empty() && std::any_of(names.begin(), names.end(), [&unit16](const std::wstring& other) {
+                return EqualsIgnoreCase(std::u16string(other.begin(), other.end()), unit16);
+            });
         if (ownUnit && sameAsDefault(name) && !sameAsDefault(unit))
             findings.push_back(Finding{Severity::Warning, folder + ToUtf8(name), 0,
                                        "is the default skin's larger version of " + ToUtf8(unit) +
