@@ -241,7 +241,8 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
             if (!loaded->LoadFromMemory(buffer.Data(), buffer.Size()))
                 return ResourceResult::NotLoaded;
             *image = loaded.get();
-            m_packageImages.push_back(PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, L""}});
+            m_packageImages.push_back(
+                PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, L""}});
             ScaleForDisplay(**image, m_packageImages.back().larger);
             return ResourceResult::Success;
         }

@@ -2,6 +2,7 @@
 
 #include "base/UniqueHandle.h"
 #include "resources/ImageResampling.h"
+#include "resources/PngDecoder.h"
 
 #include <algorithm>
 #include <cstring>

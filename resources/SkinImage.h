@@ -10,12 +10,13 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
-#include "resources/PngDecoder.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct DecodedImage;
 
 class CSkinImage
 {

@@ -102,7 +102,8 @@ std::wstring LargerImageName(const std::wstring& fileName, int percent)
     // Before the extension of the name itself, not a dot in a folder's name.
     const std::size_t slash = fileName.find_last_of(L"\\/");
     const std::size_t dot = fileName.rfind(L'.');
-    const std::size_t at = dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash) ? fileName.size() : dot;
+    const bool extension = dot != std::wstring::npos && (slash == std::wstring::npos || dot > slash);
+    const std::size_t at = extension ? dot : fileName.size();
     return fileName.substr(0, at) + L"@" + std::to_wstring(percent) + fileName.substr(at);
 }
 

@@ -368,6 +368,71 @@ TEST(PayloadChecks, LargerVersionsOfSkinImagesMustFitTheirPercent)
     EXPECT_FALSE(LargerSideFits(915, 611, 150));
 }
 
+TEST(PayloadChecks, APackagePicturesLargerVersionsBesideItMustFit)
+{
+    using Folder = std::map<std::wstring, ImageFacts>;
+    const ImageFacts picture{true, true, 32, 32};
+    struct Case
+    {
+        Folder folder;
+        const char* words; // "" for no finding
+    };
+    const Case cases[] = {
+        {{{L"core.png", picture}}, ""},
+        {{{L"core.png", picture}, {L"core@150.png", {true, true, 48, 48}}, {L"core@200.png", {true, true, 63, 65}}}, ""},
+        {{{L"core.png", picture}, {L"core@200.png", {true, true, 60, 64}}},
+         "ICONFILE=core.png at 200 %: core@200.png is 60 x 64 pixels, but 200 % of the 100 % picture (32 x 32) is 64 x 64"},
+        {{{L"core.png", picture}, {L"core@150.png", {true, false, 0, 0}}},
+         "ICONFILE=core.png at 150 %: core@150.png is no PNG the setup can read"},
+        {{{L"core@150.png", {true, true, 48, 48}}}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto facts = [&c](const std::wstring& name) {
+            const auto it = c.folder.find(name);
+            return it == c.folder.end() ? ImageFacts{} : it->second;
+        };
+        const std::vector<Finding> findings = CheckPackageImageSizes(L"core.png", facts, kFile, 27);
+        if (*c.words)
+            ExpectOnly(findings, {27, Severity::Warning, c.words}, c.words);
+        else
+            EXPECT_EQ(Show(findings), "");
+    }
+}
+
+TEST(PayloadChecks, TheDefaultSkinsLargerVersionBesideAPictureOfTheProductsOwn)
+{
+    struct Case
+    {
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> defaults; // the names that are the default skin's files
+        const char* words;                  // "" for no finding
+    };
+    const Case cases[] = {
+        {{L"back.png", L"back@150.png"}, {L"back@150.png"},
+         "is the default skin's larger version of back.png, but that picture is your own"},
+        {{L"Back.PNG", L"back@150.png"}, {L"back@150.png"}, "larger version of back.png"},
+        {{L"back.png", L"back@150.png"}, {L"back.png", L"back@150.png"}, ""},
+        {{L"back.png", L"back@150.png"}, {}, ""},
+        {{L"back@150.png"}, {L"back@150.png"}, ""},
+        {{L"back.png", L"mail@home.png"}, {L"mail@home.png"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto same = [&c](const std::wstring& name) {
+            return std::find(c.defaults.begin(), c.defaults.end(), name) != c.defaults.end();
+        };
+        const std::vector<Finding> findings = CheckCopiedLargerVersions(c.names, same, "Installer\\Graphic\\");
+        if (*c.words)
+        {
+            ExpectOnly(findings, {0, Severity::Warning, c.words}, c.words);
+            EXPECT_EQ(findings.front().file, "Installer\\Graphic\\back@150.png");
+        }
+        else
+            EXPECT_EQ(Show(findings), "") << ToUtf8(c.names.front());
+    }
+}
+
 TEST(PayloadChecks, TheFontMustBeNamedAndLoad)
 {
     const auto general = [](const wchar_t* keys) { return ReadIcfDocument(IcfBytes(std::wstring(L"[GENERAL]\n") + keys, true)); };

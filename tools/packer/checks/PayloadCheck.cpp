@@ -148,6 +148,36 @@ void CheckTexts(const IcfDocument& document, const CPayloadFiles& files, std::ve
             }
 }
 
+// What the packer knows of a PNG of the payload.
+ImageFacts PayloadImageFacts(const CPayloadFiles& files, const std::wstring& path)
+{
+    ImageFacts facts;
+    facts.present = files.Has(path);
+    if (!facts.present)
+        return facts;
+    const std::vector<std::uint8_t> bytes = ReadBytes(files.Source(path));
+    DecodedImage image;
+    facts.decoded = DecodePng(bytes.data(), bytes.size(), image);
+    facts.width = image.width;
+    facts.height = image.height;
+    return facts;
+}
+
+void CheckPackageImages(const IcfDocument& document, const CPayloadFiles& files, const std::string& file,
+                        std::vector<Finding>& findings)
+{
+    for (const IcfSection* package : document.SectionsOf(Icf::SectionKind::Package))
+    {
+        const IcfKeyLine* directory = package->Find(L"PACKAGEDIRECTORY");
+        const IcfKeyLine* icon = package->Find(L"ICONFILE");
+        if (!directory || !icon)
+            continue;
+        const std::wstring folder = L"Packages\\" + directory->value + L"\\Graphic\\";
+        const auto facts = [&](const std::wstring& name) { return PayloadImageFacts(files, folder + name); };
+        Append(findings, CheckPackageImageSizes(icon->value, facts, file, icon->line));
+    }
+}
+
 void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vector<Finding>& findings)
 {
     if (!files.Has(kSkinTable))
@@ -160,17 +190,7 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
     const std::vector<std::uint8_t> tableBytes = ReadBytes(files.Source(kSkinTable));
     const NumberedFile table = ReadNumberedFile(tableBytes, CTextTable::kSkinLineLength);
     const auto imageFacts = [&files](const std::wstring& name) {
-        ImageFacts facts;
-        const std::wstring path = kGraphicFolder + name;
-        facts.present = files.Has(path);
-        if (!facts.present)
-            return facts;
-        const std::vector<std::uint8_t> bytes = ReadBytes(files.Source(path));
-        DecodedImage image;
-        facts.decoded = DecodePng(bytes.data(), bytes.size(), image);
-        facts.width = image.width;
-        facts.height = image.height;
-        return facts;
+        return PayloadImageFacts(files, kGraphicFolder + name);
     };
     Append(findings, CheckSkinTable(table, imageFacts, Shown(kSkinTable)));
     Append(findings, CheckSkinSizes(ReadSkinSizeLines(tableBytes, CTextTable::kSkinLineLength), table, imageFacts,
@@ -214,6 +234,17 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
     if (!defaultSkinFolder.empty() && fs::is_directory(defaultSkinFolder, code) &&
         !ListFiles(defaultSkinFolder, kGraphicFolder, files, error, takeDefault))
         return false;
+    if (!defaultSkinFolder.empty())
+    {
+        const auto sameAsDefault = [&](const std::wstring& name) {
+            const fs::path defaultFile = defaultSkinFolder / fs::path(name);
+            std::error_code missing;
+            return fs::is_regular_file(defaultFile, missing) &&
+                   ReadBytes(defaultFile) == ReadBytes(productFiles.Source(kGraphicFolder + name));
+        };
+        Append(findings, CheckCopiedLargerVersions(productFiles.Children(kGraphicFolder), sameAsDefault,
+                                                   Shown(kGraphicFolder)));
+    }
 
     for (const std::wstring& path : files.All())
         if (IsTextFile(path))
@@ -238,6 +269,7 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
         Append(findings, CheckConfigurationRules(document, file));
         Append(findings, CheckPackageFiles(document, files, file));
         CheckPackagesAgainstMsis(document, files, file, findings);
+        CheckPackageImages(document, files, file, findings);
         Append(findings, CheckLanguageFiles(document, files, file));
         CheckTexts(document, files, findings);
     }

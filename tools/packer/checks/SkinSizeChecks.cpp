@@ -3,7 +3,9 @@
 #include "base/TextEncoding.h"
 #include "config/IcfLineReader.h"
 #include "resources/ImageResampling.h"
+#include "tools/packer/DefaultSkin.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -30,7 +32,28 @@ bool LargerSideFits(int side, int unitSide, int percent)
 
 namespace
 {
-std::string Dimensions(const ImageFacts& facts) { return std::to_string(facts.width) + " x " + std::to_string(facts.height); }
+std::string Dimensions(const ImageFacts& facts)
+{
+    return std::to_string(facts.width) + " x " + std::to_string(facts.height);
+}
+
+// One larger version that is there: readable, and at its percent of `unit`.
+void CheckVersion(const std::string& version, const LargerImage& size, const ImageFacts& found, const ImageFacts& unit,
+                  std::size_t line, const std::function<void(std::size_t, const std::string&)>& warn)
+{
+    const std::string name = ToUtf8(size.fileName);
+    if (!found.decoded)
+        warn(line, version + ": " + name +
+                       " is no PNG the setup can read (8 or 16 bits a sample, at most 8192 pixels a side): the setup "
+                       "draws that size from another version");
+    else if (unit.decoded && (!LargerSideFits(found.width, unit.width, size.percent) ||
+                              !LargerSideFits(found.height, unit.height, size.percent)))
+        warn(line, version + ": " + name + " is " + Dimensions(found) + " pixels, but " + std::to_string(size.percent) +
+                       " % of the 100 % picture (" + Dimensions(unit) + ") is " +
+                       std::to_string(ScaleLength(unit.width, size.percent, 100)) + " x " +
+                       std::to_string(ScaleLength(unit.height, size.percent, 100)) +
+                       ": the setup stretches it to that size");
+}
 } // namespace
 
 std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, const NumberedFile& table,
@@ -74,21 +97,52 @@ std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, co
             const ImageFacts found = facts(size.fileName);
             if (!found.present)
                 warn(at.line, version + " names " + name +
-                                  ", which is not in Installer\\Graphic\\ (the default skin's larger versions come only "
-                                  "with its own 100 % pictures): the setup draws that size from another version");
-            else if (!found.decoded)
-                warn(at.line, version + ": " + name +
-                                  " is no PNG the setup can read (8 or 16 bits a sample, at most 8192 pixels a side): "
-                                  "the setup draws that size from another version");
-            else if (unit.decoded &&
-                     (!LargerSideFits(found.width, unit.width, size.percent) ||
-                      !LargerSideFits(found.height, unit.height, size.percent)))
-                warn(at.line, version + ": " + name + " is " + Dimensions(found) + " pixels, but " +
-                                  std::to_string(size.percent) + " % of the 100 % picture (" + Dimensions(unit) +
-                                  ") is " + std::to_string(ScaleLength(unit.width, size.percent, 100)) + " x " +
-                                  std::to_string(ScaleLength(unit.height, size.percent, 100)) +
-                                  ": the setup stretches it to that size");
+                                  ", which is not in Installer\\Graphic\\ (the default skin's larger versions come "
+                                  "only with its own 100 % pictures): the setup draws that size from another version");
+            else
+                CheckVersion(version, size, found, unit, at.line, warn);
         }
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckPackageImageSizes(const std::wstring& iconFile,
+                                            const std::function<ImageFacts(const std::wstring& fileName)>& facts,
+                                            const std::string& file, std::size_t line)
+{
+    std::vector<Finding> findings;
+    const auto warn = [&](std::size_t at, const std::string& message) {
+        findings.push_back(Finding{Severity::Warning, file, at, message});
+    };
+    const ImageFacts unit = facts(iconFile);
+    for (const LargerImage& size : PackageImageSizes(iconFile))
+    {
+        const ImageFacts found = facts(size.fileName);
+        if (found.present)
+            CheckVersion("ICONFILE=" + ToUtf8(iconFile) + " at " + std::to_string(size.percent) + " %", size, found,
+                         unit, line, warn);
+    }
+    return findings;
+}
+
+std::vector<Finding> CheckCopiedLargerVersions(const std::vector<std::wstring>& names,
+                                               const std::function<bool(const std::wstring& name)>& sameAsDefault,
+                                               const std::string& folder)
+{
+    std::vector<Finding> findings;
+    for (const std::wstring& name : names)
+    {
+        const std::u16string unit16 = UnitImageName(std::u16string(name.begin(), name.end()));
+        const std::wstring unit(unit16.begin(), unit16.end());
+        const bool ownUnit =
+            !unit.empty() && std::any_of(names.begin(), names.end(), [&unit16](const std::wstring& other) {
+                return EqualsIgnoreCase(std::u16string(other.begin(), other.end()), unit16);
+            });
+        if (ownUnit && sameAsDefault(name) && !sameAsDefault(unit))
+            findings.push_back(Finding{Severity::Warning, folder + ToUtf8(name), 0,
+                                       "is the default skin's larger version of " + ToUtf8(unit) +
+                                           ", but that picture is your own: a scaled display would show the default "
+                                           "one; draw " + ToUtf8(name) + " from your picture or delete it"});
     }
     return findings;
 }

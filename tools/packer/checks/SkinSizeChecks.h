@@ -30,6 +30,24 @@ std::vector<Finding> CheckSkinSizes(const std::vector<SkinSizeLineAt>& lines, co
                                     const std::function<ImageFacts(const std::wstring& fileName)>& facts,
                                     const std::string& file);
 
+// The larger versions found beside a package's picture (`iconFile`, the
+// ICONFILE value on `line` of `file`): each that is there must be a PNG the
+// setup reads at its percent of the picture's size. Absent ones are no
+// finding; `facts` tells about a file of the package's Graphic\ folder.
+std::vector<Finding> CheckPackageImageSizes(const std::wstring& iconFile,
+                                            const std::function<ImageFacts(const std::wstring& fileName)>& facts,
+                                            const std::string& file, std::size_t line);
+
+// The larger versions in the product's skin folder (`names`, directly in
+// it) that are the default skin's files although the 100 % picture beside
+// them is the product's own, as when the default skin was copied in and an
+// image replaced afterwards: on a scaled display the default picture would
+// show. `sameAsDefault` tells whether a file of the folder is byte for byte
+// the default skin's file of that name.
+std::vector<Finding> CheckCopiedLargerVersions(const std::vector<std::wstring>& names,
+                                               const std::function<bool(const std::wstring& name)>& sameAsDefault,
+                                               const std::string& folder);
+
 // A larger version's side against the 100 % side times `percent`: whether
 // it lies within a pixel of it, rounded as the setup rounds.
 bool LargerSideFits(int side, int unitSide, int percent);
