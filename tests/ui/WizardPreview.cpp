@@ -3,7 +3,8 @@
 // buttons in each of their states.
 //   wizard_preview <setup file> <language code> <scene>
 // Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
-// language, cancel (the progress page asking whether to cancel).
+// language, cancel (the progress page asking whether to cancel), maintenance,
+// complete, interrupted.
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/StepIndicator.h"
@@ -13,10 +14,13 @@
 #include "resources/Fonts.h"
 #include "resources/Resources.h"
 #include "ui/AlertDialog.h"
+#include "ui/InstallCompletePage.h"
+#include "ui/InterruptionPage.h"
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
 #include "ui/LicenceDialog.h"
 #include "ui/LicencePage.h"
+#include "ui/MaintenancePage.h"
 #include "ui/ProgressPage.h"
 #include "ui/Wizard.h"
 
@@ -162,18 +166,30 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
             ::SendMessageW(progress.Handle(), WM_COMMAND, MAKEWPARAM(CInstallerPage::Cancel, 0), 0);
     }
     const bool licence = scene.rfind(L"licence", 0) == 0;
+    // Pages that set their own title.
+    const bool titled = licence || scene == L"maintenance" || scene == L"complete" || scene == L"interrupted";
     std::unique_ptr<CInstallerPage> page;
+    int runMode = 2; // install
     if (scene == L"buttons")
         page = std::make_unique<CButtonSheet>();
     else if (licence)
         page = std::make_unique<LicencePage>();
+    else if (scene == L"maintenance")
+    {
+        page = std::make_unique<MaintenancePage>();
+        runMode = 12; // repair or remove
+    }
+    else if (scene == L"complete")
+        page = std::make_unique<InstallCompletePage>();
+    else if (scene == L"interrupted")
+        page = std::make_unique<CInterruptionPage>();
     else
         page = std::make_unique<CInstallerPage>(L"LicencePage");
-    page->CreatePage(owner, 2);
-    if (!licence)
+    page->CreatePage(owner, runMode);
+    if (!titled)
         page->SetTitle(L"Welcome to the installation");
     page->ShowPage(335, 87);
-    if (page->NextButtonControl() && !licence)
+    if (page->NextButtonControl() && !titled)
         page->NextButtonControl()->SetState(CBigButton::Normal);
     if (scene == L"licence-dialog")
     {
