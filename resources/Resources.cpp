@@ -7,6 +7,7 @@
 #include "payload/PayloadResult.h"
 #include "resources/BuiltInTexts.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastImages.h"
 #include "resources/TextFallback.h"
 
 #include <cwchar>
@@ -149,14 +150,27 @@ int CResources::GetImage(long id, CSkinImage** image)
             return ResourceResult::NotLoaded;
         entry.image = std::make_unique<CSkinImage>();
         *image = entry.image.get();
-        return entry.image->LoadFromMemory(buffer.Data(), buffer.Size()) ? ResourceResult::Success
-                                                                         : ResourceResult::NotLoaded;
+        if (!entry.image->LoadFromMemory(buffer.Data(), buffer.Size()))
+            return ResourceResult::NotLoaded;
+        ApplyHighContrast(id, *entry.image);
+        return ResourceResult::Success;
     }
     entry.image = std::make_unique<CSkinImage>();
     if (!entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName))
         return ResourceResult::NotLoaded; // the empty image stays; later requests get it
+    ApplyHighContrast(id, *entry.image);
     *image = entry.image.get();
     return ResourceResult::Success;
+}
+
+void CResources::ApplyHighContrast(long id, CSkinImage& image) const
+{
+    if (!m_highContrast)
+        return;
+    DecodedImage drawn;
+    if (HighContrastImages::Draw(HighContrastImages::RoleOf(id), image.GetWidth(CSkinImage::ColourPlane),
+                                 image.GetHeight(CSkinImage::ColourPlane), HighContrastImages::SystemColours(), drawn))
+        image.LoadDecoded(drawn);
 }
 
 int CResources::GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName,

@@ -53,6 +53,10 @@ public:
     std::wstring RequiredImageProblem();
     // An ID that is not in the table gives Success and leaves `image` as it was.
     int GetImage(long id, CSkinImage** image);
+    // With a high-contrast theme on, images load as the theme wants them
+    // (see HighContrastImages); images loaded before keep their look.
+    void SetHighContrast(bool on) { m_highContrast = on; }
+    bool HighContrast() const { return m_highContrast; }
     int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
     size_t ImageCount() const { return m_images.size(); }
     // The file name the table gives an ID ("" when none).
@@ -101,12 +105,15 @@ private:
     // The PayloadResult of reading the file.
     int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
                               std::vector<std::uint8_t>& bytes);
+    // Redraws a freshly loaded image as a high-contrast theme wants it.
+    void ApplyHighContrast(long id, CSkinImage& image) const;
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
 
     CPayloadExtractor* m_extractor;
     std::map<long, ImageEntry> m_images;
+    bool m_highContrast = false;
     std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one

@@ -41,9 +41,15 @@ void CSkinImage::FillPlane(CPlane& plane, const std::uint8_t* topDownRows)
 bool CSkinImage::LoadFromMemory(const std::uint8_t* data, std::size_t size)
 {
     DecodedImage decoded;
-    if (!DecodePng(data, size, decoded) || !CreatePlane(m_planes[ColourPlane], decoded.width, decoded.height))
+    return DecodePng(data, size, decoded) && LoadDecoded(decoded);
+}
+
+bool CSkinImage::LoadDecoded(const DecodedImage& decoded)
+{
+    if (!CreatePlane(m_planes[ColourPlane], decoded.width, decoded.height))
         return false;
     FillPlane(m_planes[ColourPlane], decoded.colour.data());
+    m_planes[MaskPlane] = CPlane();
     if (!decoded.mask.empty() && CreatePlane(m_planes[MaskPlane], decoded.width, decoded.height))
         FillPlane(m_planes[MaskPlane], decoded.mask.data());
     return true;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+struct DecodedImage;
+
 class CSkinImage
 {
 public:
@@ -29,6 +31,9 @@ public:
     // True when a colour plane was produced.
     bool LoadFromMemory(const std::uint8_t* data, std::size_t size);
     bool LoadFromFile(const std::wstring& path);
+    // Takes decoded pixels (a mask plane when they carry one); the planes
+    // before are replaced.
+    bool LoadDecoded(const DecodedImage& decoded);
 
     HBITMAP GetBitmap(int plane) const;
     int GetWidth(int plane) const;

@@ -2,6 +2,7 @@
 
 #include "config/Configuration.h"
 #include "controls/StyledButton.h"
+#include "window/SkinColours.h"
 #include "window/TabOrder.h"
 
 #include <oleacc.h>
@@ -35,10 +36,9 @@ RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, 
 
 void CSkinnedPopup::PaintMessage(HDC dc, HFONT font, const std::wstring& text, const RECT& rect)
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
     RECT bounds = rect;
     ::DrawTextW(dc, text.c_str(), -1, &bounds, CDialogFrame::kTextFormat);
 }

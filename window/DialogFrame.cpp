@@ -2,6 +2,7 @@
 
 #include "config/Configuration.h"
 #include "resources/SkinImage.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/Window.h"
 
@@ -114,10 +115,9 @@ void CDialogFrame::PaintBackground(HDC dc, const RECT& client) const
 
 void CDialogFrame::PaintCaption(HDC dc, HFONT font, const std::wstring& caption) const
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
+    ::SetTextColor(dc, SkinColours::CaptionText());
     RECT band{ImageWidth(m_applicationIcon) + 5, 0, kCaptionRight, kCaptionBand};
     ::DrawTextW(dc, caption.c_str(), -1, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }

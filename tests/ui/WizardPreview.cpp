@@ -1,7 +1,9 @@
 // Shows one scene of the wizard with a setup file's real skin, texts and
 // font, for screenshots: an alert of a kind, a page frame, or the push
 // buttons in each of their states.
-//   wizard_preview <setup file> <language code> <scene>
+//   wizard_preview <setup file> <language code> <scene> [high-contrast]
+// With "high-contrast" the scene is drawn as under a high-contrast theme, in
+// the system colours of the moment.
 // Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
 // language, cancel (the progress page asking whether to cancel).
 #include "config/Configuration.h"
@@ -121,6 +123,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (extractor.ReadToMemory(L"Installer\\Configuration.icf", icf) == PayloadResult::Success && !icf.IsEmpty())
         configuration.ReadConfiguration(icf.Data(), icf.Size());
     Ui::SetConfiguration(&configuration);
+    resources.SetHighContrast(count > 4 && std::wstring(args[4]) == L"high-contrast");
     if (resources.LoadSkin() != ResourceResult::Success ||
         resources.LoadLanguage(L"Installer_" + language + L".txt") != ResourceResult::Success)
         return 4;

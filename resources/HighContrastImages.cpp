@@ -1,0 +1,123 @@
+#include "resources/HighContrastImages.h"
+
+#include <algorithm>
+
+namespace HighContrastImages
+{
+namespace
+{
+struct RoleRange
+{
+    long first;
+    long last;
+    Role role;
+};
+
+// The skin's image numbers by what they are for (see the skin's table).
+constexpr RoleRange kRoles[] = {
+    {729, 729, Role::Background},     // every page's background, caption band included
+    {750, 752, Role::Background},     // the boxes' lower, middle and upper parts
+    {900, 900, Role::Decoration},     // the operator's logo
+    {701, 701, Role::Decoration},     // the application icon in the caption band
+    {745, 745, Role::Face},           {746, 746, Role::FocusedFace}, {747, 747, Role::FocusedFace},
+    {748, 749, Role::DisabledFace},   // the caption buttons
+    {50000, 50000, Role::Face},       {50002, 50004, Role::FocusedFace},
+    {50010, 50010, Role::Face},       {50012, 50014, Role::FocusedFace},
+    {950, 950, Role::Face},           {952, 954, Role::FocusedFace}, {956, 956, Role::DisabledFace},
+    {958, 962, Role::FocusedFace},    // the default big buttons
+    {910, 910, Role::Face},           {912, 914, Role::FocusedFace}, {916, 916, Role::DisabledFace},
+    {918, 922, Role::FocusedFace},    // the maintenance big buttons
+    {930, 937, Role::RadioOff},       {938, 945, Role::RadioOn},
+};
+
+void Put(DecodedImage& image, int x, int y, COLORREF colour, std::uint8_t mask)
+{
+    const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
+    image.colour[at] = GetBValue(colour);
+    image.colour[at + 1] = GetGValue(colour);
+    image.colour[at + 2] = GetRValue(colour);
+    image.mask[at] = image.mask[at + 1] = image.mask[at + 2] = mask;
+}
+
+constexpr std::uint8_t kOpaque = 0;
+constexpr std::uint8_t kClear = 255;
+} // namespace
+
+Role RoleOf(long id)
+{
+    for (const RoleRange& range : kRoles)
+        if (id >= range.first && id <= range.last)
+            return range.role;
+    return Role::Meaning;
+}
+
+Colours SystemColours()
+{
+    return Colours{::GetSysColor(COLOR_WINDOW),  ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_BTNFACE),
+                   ::GetSysColor(COLOR_BTNTEXT), ::GetSysColor(COLOR_HIGHLIGHT),  ::GetSysColor(COLOR_GRAYTEXT)};
+}
+
+bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn)
+{
+    if (role == Role::Meaning || width <= 0 || height <= 0)
+        return false;
+    drawn.width = width;
+    drawn.height = height;
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+    // Clear pixels carry the window colour too, for controls that copy an
+    // image without its mask.
+    drawn.colour.assign(bytes, 0);
+    drawn.mask.assign(bytes, kClear);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            Put(drawn, x, y, colours.window, kClear);
+    const int shortest = std::min(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const int edge = std::min(std::min(x, y), std::min(width - 1 - x, height - 1 - y));
+            switch (role)
+            {
+            case Role::Background:
+                Put(drawn, x, y, colours.window, kOpaque);
+                break;
+            case Role::Decoration:
+                break;
+            case Role::Face:
+                Put(drawn, x, y, edge < 1 ? colours.buttonText : colours.buttonFace, kOpaque);
+                break;
+            case Role::FocusedFace:
+                Put(drawn, x, y, edge < 3 ? colours.highlight : colours.buttonFace, kOpaque);
+                break;
+            case Role::DisabledFace:
+                Put(drawn, x, y, edge < 1 ? colours.grayText : colours.buttonFace, kOpaque);
+                break;
+            case Role::RadioOff:
+            case Role::RadioOn:
+            {
+                // A circle of the shorter side at the left, and its dot.
+                const double radius = shortest / 2.0 - 1.5;
+                const double dx = x + 0.5 - shortest / 2.0;
+                const double dy = y + 0.5 - height / 2.0;
+                const double distance = dx * dx + dy * dy;
+                if (distance <= (radius + 0.75) * (radius + 0.75) && distance >= (radius - 0.75) * (radius - 0.75))
+                    Put(drawn, x, y, colours.windowText, kOpaque);
+                else if (role == Role::RadioOn && distance <= (radius / 2) * (radius / 2))
+                    Put(drawn, x, y, colours.windowText, kOpaque);
+                break;
+            }
+            case Role::Meaning:
+                break;
+            }
+        }
+    return true;
+}
+
+bool ThemeOn()
+{
+    HIGHCONTRASTW theme{};
+    theme.cbSize = sizeof theme;
+    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof theme, &theme, 0) &&
+           (theme.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+} // namespace HighContrastImages

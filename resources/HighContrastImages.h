@@ -1,0 +1,48 @@
+// The skin's images as a high-contrast theme wants them: the skin's colours
+// and pictures give way to the theme's system colours over plain
+// backgrounds, at the size the skin gave each image (the layout is measured
+// from the images). Images that carry meaning (the buttons' icons, the
+// warning sign, the step numbers, package icons) stay as they are;
+// decoration goes.
+#pragma once
+
+#include "resources/PngDecoder.h"
+
+#include <windows.h>
+
+namespace HighContrastImages
+{
+enum class Role
+{
+    Meaning,    // kept as the skin draws it
+    Background, // a plain area in the window colour
+    Decoration, // left out: fully transparent
+    Face,       // a button's face: the button colour inside a frame
+    FocusedFace,
+    DisabledFace,
+    RadioOff,   // a radio button's circle
+    RadioOn,    // and with its dot
+};
+
+// What the image with this identifier is for.
+Role RoleOf(long id);
+
+// The system colours a theme gives (COLOR_WINDOW and the others).
+struct Colours
+{
+    COLORREF window;
+    COLORREF windowText;
+    COLORREF buttonFace;
+    COLORREF buttonText;
+    COLORREF highlight;
+    COLORREF grayText;
+};
+Colours SystemColours();
+
+// The image a role draws at `width` by `height`. Meaning gives nothing (the
+// skin's own image stays).
+bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn);
+
+// Whether a high-contrast theme is on now.
+bool ThemeOn();
+} // namespace HighContrastImages
