@@ -28,6 +28,18 @@ constexpr RoleRange kRoles[] = {
     {910, 910, Role::Face},           {912, 914, Role::FocusedFace}, {916, 916, Role::DisabledFace},
     {918, 922, Role::FocusedFace},    // the maintenance big buttons
     {930, 937, Role::RadioOff},       {938, 945, Role::RadioOn},
+    {737, 737, Role::Track},          {794, 794, Role::Fill},        {744, 744, Role::Fill},
+    {795, 795, Role::Fill},           {742, 742, Role::Fill},        // the step indicator
+};
+
+struct GlyphRange
+{
+    long first;
+    long last;
+    Glyph glyph;
+};
+constexpr GlyphRange kGlyphs[] = {
+    {745, 748, Glyph::Cross}, {50010, 50014, Glyph::Cross}, {749, 749, Glyph::Bar}, {50000, 50004, Glyph::Bar},
 };
 
 void Put(DecodedImage& image, int x, int y, COLORREF colour, std::uint8_t mask)
@@ -51,13 +63,21 @@ Role RoleOf(long id)
     return Role::Meaning;
 }
 
+Glyph GlyphOf(long id)
+{
+    for (const GlyphRange& range : kGlyphs)
+        if (id >= range.first && id <= range.last)
+            return range.glyph;
+    return Glyph::None;
+}
+
 Colours SystemColours()
 {
     return Colours{::GetSysColor(COLOR_WINDOW),  ::GetSysColor(COLOR_WINDOWTEXT), ::GetSysColor(COLOR_BTNFACE),
                    ::GetSysColor(COLOR_BTNTEXT), ::GetSysColor(COLOR_HIGHLIGHT),  ::GetSysColor(COLOR_GRAYTEXT)};
 }
 
-bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn)
+bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn, Glyph glyph)
 {
     if (role == Role::Meaning || width <= 0 || height <= 0)
         return false;
@@ -106,9 +126,30 @@ bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage
                     Put(drawn, x, y, colours.windowText, kOpaque);
                 break;
             }
+            case Role::Track:
+                Put(drawn, x, y, edge < 1 ? colours.windowText : colours.window, kOpaque);
+                break;
+            case Role::Fill:
+                Put(drawn, x, y, colours.highlight, kOpaque);
+                break;
             case Role::Meaning:
                 break;
             }
+        }
+    // The caption buttons' sign, a third of the shorter side, centred.
+    const int half = shortest / 6;
+    const int cx = width / 2;
+    const int cy = height / 2;
+    for (int d = -half; d <= half; ++d)
+        for (int thick = 0; thick < 2; ++thick)
+        {
+            if (glyph == Glyph::Cross)
+            {
+                Put(drawn, cx + d + thick, cy + d, colours.buttonText, kOpaque);
+                Put(drawn, cx + d + thick, cy - d, colours.buttonText, kOpaque);
+            }
+            else if (glyph == Glyph::Bar)
+                Put(drawn, cx + d, cy + half - thick, colours.buttonText, kOpaque);
         }
     return true;
 }

@@ -22,7 +22,19 @@ enum class Role
     DisabledFace,
     RadioOff,   // a radio button's circle
     RadioOn,    // and with its dot
+    Track,      // a bar's empty track: a frame in the text colour
+    Fill,       // a bar's done part: the highlight colour
 };
+
+// The sign a caption button's face carries (its meaning, drawn by the skin
+// into the face): kept as a cross or a bar in the button text colour.
+enum class Glyph
+{
+    None,
+    Cross,
+    Bar,
+};
+Glyph GlyphOf(long id);
 
 // What the image with this identifier is for.
 Role RoleOf(long id);
@@ -41,7 +53,7 @@ Colours SystemColours();
 
 // The image a role draws at `width` by `height`. Meaning gives nothing (the
 // skin's own image stays).
-bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn);
+bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn, Glyph glyph = Glyph::None);
 
 // Whether a high-contrast theme is on now.
 bool ThemeOn();

@@ -169,7 +169,8 @@ void CResources::ApplyHighContrast(long id, CSkinImage& image) const
         return;
     DecodedImage drawn;
     if (HighContrastImages::Draw(HighContrastImages::RoleOf(id), image.GetWidth(CSkinImage::ColourPlane),
-                                 image.GetHeight(CSkinImage::ColourPlane), HighContrastImages::SystemColours(), drawn))
+                                 image.GetHeight(CSkinImage::ColourPlane), HighContrastImages::SystemColours(), drawn,
+                                 HighContrastImages::GlyphOf(id)))
         image.LoadDecoded(drawn);
 }
 

@@ -30,9 +30,15 @@ TEST(HighContrastImages, EachImageIsKnownByWhatItIsFor)
         {950, Role::Face},         {958, Role::FocusedFace}, {956, Role::DisabledFace}, {50000, Role::Face},
         {930, Role::RadioOff},     {938, Role::RadioOn},     {724, Role::Meaning},    {728, Role::Meaning},
         {818, Role::Meaning},      {718, Role::Meaning},     {12345, Role::Meaning},
+        {737, Role::Track},        {744, Role::Fill},
     };
     for (const auto& [id, role] : cases)
         EXPECT_EQ(HighContrastImages::RoleOf(id), role) << "image " << id;
+    using HighContrastImages::Glyph;
+    EXPECT_EQ(HighContrastImages::GlyphOf(745), Glyph::Cross) << "a page's close button";
+    EXPECT_EQ(HighContrastImages::GlyphOf(50012), Glyph::Cross) << "a box's close button, pressed";
+    EXPECT_EQ(HighContrastImages::GlyphOf(50004), Glyph::Bar) << "the minimise button";
+    EXPECT_EQ(HighContrastImages::GlyphOf(950), Glyph::None) << "a big button's icon is an image of its own";
 }
 
 TEST(HighContrastImages, RolesDrawInTheThemesColoursAtTheSkinsSize)
@@ -64,6 +70,12 @@ TEST(HighContrastImages, RolesDrawInTheThemesColoursAtTheSkinsSize)
     EXPECT_FALSE(Opaque(drawn, 10, 10)) << "no dot";
     EXPECT_TRUE(Opaque(drawn, 10, 1)) << "the circle";
     EXPECT_FALSE(Opaque(drawn, 22, 10)) << "right of the circle stays clear";
+
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Face, 52, 33, kTheme, drawn, HighContrastImages::Glyph::Cross));
+    EXPECT_EQ(At(drawn, 26, 16), kTheme.buttonText) << "the close button keeps its cross";
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Track, 160, 12, kTheme, drawn));
+    EXPECT_EQ(At(drawn, 0, 6), kTheme.windowText);
+    EXPECT_EQ(At(drawn, 80, 6), kTheme.window);
 
     EXPECT_FALSE(HighContrastImages::Draw(Role::Meaning, 24, 24, kTheme, drawn)) << "meaning stays as drawn";
     EXPECT_FALSE(HighContrastImages::Draw(Role::Background, 0, 24, kTheme, drawn));
