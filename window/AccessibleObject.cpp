@@ -186,13 +186,32 @@ public:
     {
         if (!left || !top || !width || !height)
             return E_POINTER;
-        const CWindow* owner = Owner();
-        if (!owner)
-            return RPC_E_DISCONNECTED;
-        long item = 0;
-        if (!ItemOf(*owner, child, item))
-            return E_INVALIDARG;
-        RECT place = item ? owner->AccessibleItemRect(item) : RECT{};
+        return WithItem(child,
+                        [&](CWindow& owner, long item) { return Locate(owner, item, left, top, width, height); });
+    }
+    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
+    {
+        return m_standard ? m_standard->accNavigate(direction, start, end) : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
+    {
+        return m_standard ? m_standard->accHitTest(x, y, child) : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
+    {
+        return WithItem(child, [](CWindow& owner, long item) {
+            return owner.DoDefaultAction(item) ? S_OK : DISP_E_MEMBERNOTFOUND;
+        });
+    }
+    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
+    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
+
+private:
+    // The item's place on the screen; the whole window's comes from the
+    // standard object.
+    HRESULT Locate(const CWindow& owner, long item, long* left, long* top, long* width, long* height) const
+    {
+        RECT place = item ? owner.AccessibleItemRect(item) : RECT{};
         if (::IsRectEmpty(&place))
         {
             if (!m_standard)
@@ -218,28 +237,7 @@ public:
         *height = place.bottom - place.top;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override
-    {
-        return m_standard ? m_standard->accNavigate(direction, start, end) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* child) override
-    {
-        return m_standard ? m_standard->accHitTest(x, y, child) : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override
-    {
-        CWindow* owner = Owner();
-        if (!owner)
-            return RPC_E_DISCONNECTED;
-        long item = 0;
-        if (!ItemOf(*owner, child, item))
-            return E_INVALIDARG;
-        return owner->DoDefaultAction(item) ? S_OK : DISP_E_MEMBERNOTFOUND;
-    }
-    HRESULT STDMETHODCALLTYPE put_accName(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
-    HRESULT STDMETHODCALLTYPE put_accValue(VARIANT, BSTR) override { return DISP_E_MEMBERNOTFOUND; }
 
-private:
     // The window object, while the window and its binding last.
     CWindow* Owner() const { return ::IsWindow(m_window) ? CWindow::Lookup(m_window) : nullptr; }
 
@@ -251,16 +249,24 @@ private:
         return true;
     }
 
+    // Answers for the window (item 0) or one of its items: disconnected once
+    // the window is gone, an invalid argument for an item it does not have.
     template <typename Answer>
-    HRESULT WithFacts(const VARIANT& child, Answer answer) const
+    HRESULT WithItem(const VARIANT& child, Answer answer) const
     {
-        const CWindow* owner = Owner();
+        CWindow* owner = Owner();
         if (!owner)
             return RPC_E_DISCONNECTED;
         long item = 0;
         if (!ItemOf(*owner, child, item))
             return E_INVALIDARG;
-        return answer(owner->Describe(item));
+        return answer(*owner, item);
+    }
+
+    template <typename Answer>
+    HRESULT WithFacts(const VARIANT& child, Answer answer) const
+    {
+        return WithItem(child, [&](const CWindow& owner, long item) { return answer(owner.Describe(item)); });
     }
 
     static HRESULT ReturnNumber(long number, VARIANT* out)
