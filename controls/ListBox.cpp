@@ -24,6 +24,13 @@ CListBox::CListBox()
 {
 }
 
+void CListBox::OnThemeChanged()
+{
+    m_colours = CurrentListColours();
+    m_selectedBrush.Reset(::CreateSolidBrush(m_colours.selectedBackground));
+    m_hoveredBrush.Reset(::CreateSolidBrush(m_colours.hoveredBackground));
+}
+
 CListBox::~CListBox()
 {
     m_scrollBar.reset();

@@ -105,6 +105,11 @@ void CProgressbar::FetchImages()
 void CProgressbar::Move(int x, int y)
 {
     CWindow::Move(x, y);
+    ComposeImages();
+}
+
+void CProgressbar::ComposeImages()
+{
     FetchImages();
     for (const CSkinImage* image : m_images)
         if (!image)

@@ -30,6 +30,7 @@ public:
     void Move(int x, int y) override;
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnThemeChanged() override { ComposeImages(); }
 
     // Paints the bar into `dc` over the given client rectangle.
     void Paint(HDC dc, RECT client) const;
@@ -50,6 +51,7 @@ private:
     };
 
     void FetchImages();
+    void ComposeImages();
 
     unsigned m_range = kInitialRange;
     unsigned m_position = 0;

@@ -85,6 +85,12 @@ void CScrollBar::FetchImages()
     }
 }
 
+void CScrollBar::OnThemeChanged()
+{
+    FetchImages();
+    Layout();
+}
+
 void CScrollBar::Layout()
 {
     RECT client{};

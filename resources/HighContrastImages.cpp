@@ -30,6 +30,18 @@ constexpr RoleRange kRoles[] = {
     {930, 937, Role::RadioOff},       {938, 945, Role::RadioOn},
     {737, 737, Role::Track},          {794, 794, Role::Fill},        {744, 744, Role::Fill},
     {795, 795, Role::Fill},           {742, 742, Role::Fill},        // the step indicator
+    {730, 730, Role::Track},          {733, 734, Role::Track},       // the progress bar's track
+    {731, 732, Role::Fill},           {735, 736, Role::Fill},        {788, 788, Role::Fill},
+    {820, 820, Role::Fill},           // and its done part, paused or failed too
+    {759, 759, Role::Track},          {763, 764, Role::Track},       // the scroll bar's track
+    {776, 776, Role::Thumb},          {779, 779, Role::Thumb},       {782, 782, Role::Thumb},
+    {785, 785, Role::Thumb},          // its thumb at rest (bottom, filling, middle, top)
+    {774, 775, Role::Fill},           {777, 778, Role::Fill},        {780, 781, Role::Fill},
+    {783, 784, Role::Fill},           // and dragged or under the mouse
+    {970, 970, Role::Face},           {972, 974, Role::FocusedFace}, {976, 976, Role::Face},
+    {978, 980, Role::FocusedFace},    {772, 773, Role::DisabledFace}, // its arrows
+    {755, 755, Role::Track},          {807, 807, Role::Track},       // the drop-down field
+    {753, 754, Role::FocusedFace},    {805, 806, Role::FocusedFace}, {756, 756, Role::DisabledFace},
 };
 
 struct GlyphRange
@@ -39,11 +51,17 @@ struct GlyphRange
     Glyph glyph;
 };
 constexpr GlyphRange kGlyphs[] = {
-    {745, 748, Glyph::Cross}, {50010, 50014, Glyph::Cross}, {749, 749, Glyph::Bar}, {50000, 50004, Glyph::Bar},
+    {745, 748, Glyph::Cross},     {50010, 50014, Glyph::Cross},  {749, 749, Glyph::Bar},
+    {50000, 50004, Glyph::Bar},   {970, 974, Glyph::ArrowDown},  {773, 773, Glyph::ArrowDown},
+    {976, 980, Glyph::ArrowUp},   {772, 772, Glyph::ArrowUp},    {753, 756, Glyph::DropDown},
+    {805, 807, Glyph::DropDown},
 };
 
 void Put(DecodedImage& image, int x, int y, COLORREF colour, std::uint8_t mask)
 {
+    // A skin's image may be smaller than the signs drawn into it.
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return;
     const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * 3;
     image.colour[at] = GetBValue(colour);
     image.colour[at + 1] = GetGValue(colour);
@@ -53,6 +71,37 @@ void Put(DecodedImage& image, int x, int y, COLORREF colour, std::uint8_t mask)
 
 constexpr std::uint8_t kOpaque = 0;
 constexpr std::uint8_t kClear = 255;
+
+// A sign a third of the shorter side, centred; a drop-down field's arrow
+// stands in the square at its right end, where the field keeps clear of
+// its text.
+void DrawGlyph(DecodedImage& image, Glyph glyph, COLORREF colour)
+{
+    const int shortest = std::min(image.width, image.height);
+    const int half = std::max(shortest / 6, 2);
+    const int cx = glyph == Glyph::DropDown ? image.width - image.height / 2 : image.width / 2;
+    const int cy = image.height / 2;
+    for (int d = -half; d <= half; ++d)
+        for (int thick = 0; thick < 2; ++thick)
+        {
+            if (glyph == Glyph::Cross)
+            {
+                Put(image, cx + d + thick, cy + d, colour, kOpaque);
+                Put(image, cx + d + thick, cy - d, colour, kOpaque);
+            }
+            else if (glyph == Glyph::Bar)
+                Put(image, cx + d, cy + half - thick, colour, kOpaque);
+        }
+    if (glyph != Glyph::ArrowUp && glyph != Glyph::ArrowDown && glyph != Glyph::DropDown)
+        return;
+    // A filled triangle, its point up or down, half as high as it is wide.
+    for (int row = 0; row <= half; ++row)
+    {
+        const int y = glyph == Glyph::ArrowUp ? cy - half / 2 + row : cy + half / 2 - row;
+        for (int x = cx - row; x <= cx + row; ++x)
+            Put(image, x, y, colour, kOpaque);
+    }
+}
 } // namespace
 
 Role RoleOf(long id)
@@ -129,6 +178,9 @@ bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage
             case Role::Track:
                 Put(drawn, x, y, edge < 1 ? colours.windowText : colours.window, kOpaque);
                 break;
+            case Role::Thumb:
+                Put(drawn, x, y, colours.windowText, kOpaque);
+                break;
             case Role::Fill:
                 Put(drawn, x, y, colours.highlight, kOpaque);
                 break;
@@ -136,29 +188,7 @@ bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage
                 break;
             }
         }
-    // The caption buttons' sign, a third of the shorter side, centred.
-    const int half = shortest / 6;
-    const int cx = width / 2;
-    const int cy = height / 2;
-    for (int d = -half; d <= half; ++d)
-        for (int thick = 0; thick < 2; ++thick)
-        {
-            if (glyph == Glyph::Cross)
-            {
-                Put(drawn, cx + d + thick, cy + d, colours.buttonText, kOpaque);
-                Put(drawn, cx + d + thick, cy - d, colours.buttonText, kOpaque);
-            }
-            else if (glyph == Glyph::Bar)
-                Put(drawn, cx + d, cy + half - thick, colours.buttonText, kOpaque);
-        }
+    DrawGlyph(drawn, glyph, role == Role::DisabledFace ? colours.grayText : colours.buttonText);
     return true;
-}
-
-bool ThemeOn()
-{
-    HIGHCONTRASTW theme{};
-    theme.cbSize = sizeof theme;
-    return ::SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof theme, &theme, 0) &&
-           (theme.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 } // namespace HighContrastImages

@@ -22,17 +22,23 @@ enum class Role
     DisabledFace,
     RadioOff,   // a radio button's circle
     RadioOn,    // and with its dot
-    Track,      // a bar's empty track: a frame in the text colour
-    Fill,       // a bar's done part: the highlight colour
+    Track,      // a bar's empty track, a field: a frame in the text colour
+    Fill,       // a bar's done part, a thumb held: the highlight colour
+    Thumb,      // a scroll bar's thumb at rest: the text colour
 };
 
-// The sign a caption button's face carries (its meaning, drawn by the skin
-// into the face): kept as a cross or a bar in the button text colour.
+// The sign a face carries (its meaning, drawn by the skin into the face):
+// kept in the button text colour (grey when disabled). Caption buttons
+// carry a cross or a bar, scroll arrows an arrow, the drop-down field its
+// arrow at the right end.
 enum class Glyph
 {
     None,
     Cross,
     Bar,
+    ArrowUp,
+    ArrowDown,
+    DropDown,
 };
 Glyph GlyphOf(long id);
 
@@ -48,13 +54,15 @@ struct Colours
     COLORREF buttonText;
     COLORREF highlight;
     COLORREF grayText;
+    bool operator==(const Colours& other) const
+    {
+        return window == other.window && windowText == other.windowText && buttonFace == other.buttonFace &&
+               buttonText == other.buttonText && highlight == other.highlight && grayText == other.grayText;
+    }
 };
 Colours SystemColours();
 
 // The image a role draws at `width` by `height`. Meaning gives nothing (the
 // skin's own image stays).
 bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage& drawn, Glyph glyph = Glyph::None);
-
-// Whether a high-contrast theme is on now.
-bool ThemeOn();
 } // namespace HighContrastImages

@@ -163,13 +163,41 @@ int CResources::GetImage(long id, CSkinImage** image)
     return ResourceResult::Success;
 }
 
+bool CResources::SetHighContrast(bool on)
+{
+    const HighContrastImages::Colours colours = HighContrastImages::SystemColours();
+    if (on == m_highContrast && (!on || colours == m_themeColours))
+        return false;
+    m_highContrast = on;
+    m_themeColours = colours;
+    for (auto& [id, entry] : m_images)
+        if (entry.image)
+            ReloadImage(id, entry);
+    return true;
+}
+
+void CResources::ReloadImage(long id, ImageEntry& entry)
+{
+    bool loaded = false;
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        loaded = m_extractor->ReadToMemory(entry.fileName, buffer) == PayloadResult::Success && !buffer.IsEmpty() &&
+                 entry.image->LoadFromMemory(buffer.Data(), buffer.Size());
+    }
+    else
+        loaded = entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName);
+    if (loaded)
+        ApplyHighContrast(id, *entry.image);
+}
+
 void CResources::ApplyHighContrast(long id, CSkinImage& image) const
 {
     if (!m_highContrast)
         return;
     DecodedImage drawn;
     if (HighContrastImages::Draw(HighContrastImages::RoleOf(id), image.GetWidth(CSkinImage::ColourPlane),
-                                 image.GetHeight(CSkinImage::ColourPlane), HighContrastImages::SystemColours(), drawn,
+                                 image.GetHeight(CSkinImage::ColourPlane), m_themeColours, drawn,
                                  HighContrastImages::GlyphOf(id)))
         image.LoadDecoded(drawn);
 }

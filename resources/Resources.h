@@ -5,6 +5,7 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
+#include "resources/HighContrastImages.h"
 #include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
 #include "resources/TextTable.h"
@@ -54,8 +55,10 @@ public:
     // An ID that is not in the table gives Success and leaves `image` as it was.
     int GetImage(long id, CSkinImage** image);
     // With a high-contrast theme on, images load as the theme wants them
-    // (see HighContrastImages); images loaded before keep their look.
-    void SetHighContrast(bool on) { m_highContrast = on; }
+    // (see HighContrastImages), in the system colours of the moment. A
+    // change of either redraws the images loaded before in place (pointers
+    // to them stay valid); true when anything changed.
+    bool SetHighContrast(bool on);
     bool HighContrast() const { return m_highContrast; }
     int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
     size_t ImageCount() const { return m_images.size(); }
@@ -107,6 +110,8 @@ private:
                               std::vector<std::uint8_t>& bytes);
     // Redraws a freshly loaded image as a high-contrast theme wants it.
     void ApplyHighContrast(long id, CSkinImage& image) const;
+    // Loads a loaded image again from its file, for the theme of now.
+    void ReloadImage(long id, ImageEntry& entry);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
@@ -114,6 +119,7 @@ private:
     CPayloadExtractor* m_extractor;
     std::map<long, ImageEntry> m_images;
     bool m_highContrast = false;
+    HighContrastImages::Colours m_themeColours{};
     std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one

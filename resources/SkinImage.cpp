@@ -49,7 +49,10 @@ bool CSkinImage::LoadDecoded(const DecodedImage& decoded)
     if (!CreatePlane(m_planes[ColourPlane], decoded.width, decoded.height))
         return false;
     FillPlane(m_planes[ColourPlane], decoded.colour.data());
+    // What was composed from the pixels before no longer shows them.
     m_planes[MaskPlane] = CPlane();
+    m_planes[BackgroundPlane] = CPlane();
+    m_planes[CompositePlane] = CPlane();
     if (!decoded.mask.empty() && CreatePlane(m_planes[MaskPlane], decoded.width, decoded.height))
         FillPlane(m_planes[MaskPlane], decoded.mask.data());
     return true;

@@ -5,10 +5,12 @@ right to left), the push buttons in their states, the licence page with
 and without its licence dialog, the language dialog, and the progress page's
 package list (left to right and right to left).
 
-    /usr/bin/python3 tools/screenshots.py [output folder [scene-language ...]]
+    /usr/bin/python3 tools/screenshots.py [--high-contrast] [output folder [scene-language ...]]
 
 Needs the x64 build (bash tools/build.sh x64). Writes PNG files, default
-build/screens/; with names such as alert4-ara after the folder, only those."""
+build/screens/; with names such as alert4-ara after the folder, only those.
+With --high-contrast every scene is drawn as under a black high-contrast
+theme (default folder build/screens-hc/)."""
 import os
 import subprocess
 import sys
@@ -59,18 +61,23 @@ def wine_shell(command):
 
 
 def main():
-    out = Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "screens")
+    arguments = sys.argv[1:]
+    high_contrast = "--high-contrast" in arguments
+    arguments = [argument for argument in arguments if argument != "--high-contrast"]
+    theme = " high-contrast" if high_contrast else ""
+    default_out = ROOT / "build" / ("screens-hc" if high_contrast else "screens")
+    out = Path(arguments[0] if arguments else default_out)
     out.mkdir(parents=True, exist_ok=True)
     for program in (PREVIEW, SETUP, CONTROLS_PREVIEW):
         if not program.exists():
             sys.exit(f"screenshots: {program} is missing; run: bash tools/build.sh x64")
-    only = set(sys.argv[2:])
+    only = set(arguments[1:])
     shots = []
     pid_file = out / "preview.pid"
     payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
-    scenes = [(scene, language, box, f"'{PREVIEW}' '{SETUP}' {language} {scene}")
+    scenes = [(scene, language, box, f"'{PREVIEW}' '{SETUP}' {language} {scene}{theme}")
               for scene, language, box in SCENES]
-    scenes += [(scene, language, box, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}")
+    scenes += [(scene, language, box, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}{theme}")
                for scene, language, box in CONTROL_SCENES]
     for scene, language, box, program in scenes:
         name = f"{scene}-{language}"

@@ -78,6 +78,13 @@ void CSkinnedPopup::CreateCloseButton(int id)
 
 void CSkinnedPopup::OnSize(int width, int height) { m_frame.BuildBackground(m_hwnd, width, height); }
 
+void CSkinnedPopup::OnThemeChanged()
+{
+    RECT client{};
+    ::GetClientRect(m_hwnd, &client);
+    OnSize(client.right - client.left, client.bottom - client.top);
+}
+
 LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
 {
     return ::DefWindowProcW(m_hwnd, WM_GETDLGCODE, wParam, lParam);

@@ -1,6 +1,7 @@
 #include "window/Window.h"
 
 #include "window/AccessibleObject.h"
+#include "window/ThemeFollow.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -68,6 +69,8 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_GETOBJECT)
         if (const LRESULT answer = Accessible::Answer(window, wParam, lParam))
             return answer;
+    if (ThemeFollow::IsThemeMessage(message, wParam, lParam) && !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+        ThemeFollow::Follow();
     const LRESULT result = object->WindowProc(message, wParam, lParam);
     if (message == WM_DESTROY)
         Unbind(window);
@@ -199,6 +202,15 @@ AccessibleFacts CWindow::Facts(long role, const std::wstring& text) const
     if (::GetFocus() == m_hwnd)
         facts.state |= STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
     return facts;
+}
+
+void CWindow::ThemeChangedEverywhere()
+{
+    // A window may create or destroy others while it prepares again.
+    const std::list<CWindow*> objects = Bindings();
+    for (CWindow* object : objects)
+        if (std::find(Bindings().begin(), Bindings().end(), object) != Bindings().end())
+            object->OnThemeChanged();
 }
 
 void CWindow::Announce(DWORD event, long item) const { Accessible::Announce(m_hwnd, event, item); }

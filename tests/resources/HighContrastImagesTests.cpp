@@ -31,6 +31,10 @@ TEST(HighContrastImages, EachImageIsKnownByWhatItIsFor)
         {930, Role::RadioOff},     {938, Role::RadioOn},     {724, Role::Meaning},    {728, Role::Meaning},
         {818, Role::Meaning},      {718, Role::Meaning},     {12345, Role::Meaning},
         {737, Role::Track},        {744, Role::Fill},
+        {730, Role::Track},        {731, Role::Fill},        {788, Role::Fill},       {736, Role::Fill},
+        {759, Role::Track},        {785, Role::Thumb},       {776, Role::Thumb},      {783, Role::Fill},
+        {970, Role::Face},         {980, Role::FocusedFace}, {773, Role::DisabledFace},
+        {755, Role::Track},        {753, Role::FocusedFace}, {756, Role::DisabledFace}, {757, Role::Meaning},
     };
     for (const auto& [id, role] : cases)
         EXPECT_EQ(HighContrastImages::RoleOf(id), role) << "image " << id;
@@ -39,6 +43,9 @@ TEST(HighContrastImages, EachImageIsKnownByWhatItIsFor)
     EXPECT_EQ(HighContrastImages::GlyphOf(50012), Glyph::Cross) << "a box's close button, pressed";
     EXPECT_EQ(HighContrastImages::GlyphOf(50004), Glyph::Bar) << "the minimise button";
     EXPECT_EQ(HighContrastImages::GlyphOf(950), Glyph::None) << "a big button's icon is an image of its own";
+    EXPECT_EQ(HighContrastImages::GlyphOf(978), Glyph::ArrowUp) << "the scroll bar's up arrow, under the mouse";
+    EXPECT_EQ(HighContrastImages::GlyphOf(773), Glyph::ArrowDown) << "its down arrow, disabled";
+    EXPECT_EQ(HighContrastImages::GlyphOf(807), Glyph::DropDown) << "the mirrored drop-down field";
 }
 
 TEST(HighContrastImages, RolesDrawInTheThemesColoursAtTheSkinsSize)
@@ -77,6 +84,32 @@ TEST(HighContrastImages, RolesDrawInTheThemesColoursAtTheSkinsSize)
     EXPECT_EQ(At(drawn, 0, 6), kTheme.windowText);
     EXPECT_EQ(At(drawn, 80, 6), kTheme.window);
 
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Thumb, 12, 8, kTheme, drawn));
+    EXPECT_EQ(At(drawn, 6, 4), kTheme.windowText);
+
     EXPECT_FALSE(HighContrastImages::Draw(Role::Meaning, 24, 24, kTheme, drawn)) << "meaning stays as drawn";
     EXPECT_FALSE(HighContrastImages::Draw(Role::Background, 0, 24, kTheme, drawn));
+}
+
+TEST(HighContrastImages, ArrowsPointWhereTheSkinsDid)
+{
+    using HighContrastImages::Glyph;
+    DecodedImage drawn;
+    // A 24-pixel square: the triangle's point one row, its base seven pixels wide.
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Face, 24, 24, kTheme, drawn, Glyph::ArrowUp));
+    EXPECT_EQ(At(drawn, 12, 10), kTheme.buttonText) << "the point";
+    EXPECT_EQ(At(drawn, 10, 10), kTheme.buttonFace) << "beside the point";
+    EXPECT_EQ(At(drawn, 10, 14), kTheme.buttonText) << "the base";
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Face, 24, 24, kTheme, drawn, Glyph::ArrowDown));
+    EXPECT_EQ(At(drawn, 10, 14), kTheme.buttonFace) << "beside the point, now below";
+    EXPECT_EQ(At(drawn, 10, 10), kTheme.buttonText) << "the base, now above";
+    ASSERT_TRUE(HighContrastImages::Draw(Role::DisabledFace, 24, 24, kTheme, drawn, Glyph::ArrowDown));
+    EXPECT_EQ(At(drawn, 12, 14), kTheme.grayText) << "a disabled arrow is grey";
+
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Track, 150, 30, kTheme, drawn, Glyph::DropDown));
+    EXPECT_EQ(At(drawn, 135, 17), kTheme.buttonText) << "the field's arrow at its right end";
+    EXPECT_EQ(At(drawn, 75, 15), kTheme.window) << "the text's place stays plain";
+
+    ASSERT_TRUE(HighContrastImages::Draw(Role::Face, 3, 2, kTheme, drawn, Glyph::Cross)) << "signs stay inside";
+    EXPECT_EQ(drawn.colour.size(), 3u * 2u * 3u);
 }

@@ -2,8 +2,8 @@
 // font, for screenshots: an alert of a kind, a page frame, or the push
 // buttons in each of their states.
 //   wizard_preview <setup file> <language code> <scene> [high-contrast]
-// With "high-contrast" the scene is drawn as under a high-contrast theme, in
-// the system colours of the moment.
+// With "high-contrast" the scene is drawn as under a black high-contrast
+// theme (tests/support/HighContrastPalette.h).
 // Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
 // language, cancel (the progress page asking whether to cancel).
 #include "config/Configuration.h"
@@ -13,6 +13,7 @@
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastTheme.h"
 #include "resources/Resources.h"
 #include "ui/AlertDialog.h"
 #include "ui/InstallerPage.h"
@@ -21,6 +22,8 @@
 #include "ui/LicencePage.h"
 #include "ui/ProgressPage.h"
 #include "ui/Wizard.h"
+
+#include "tests/support/HighContrastPalette.h"
 
 #include <shellapi.h>
 
@@ -123,7 +126,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (extractor.ReadToMemory(L"Installer\\Configuration.icf", icf) == PayloadResult::Success && !icf.IsEmpty())
         configuration.ReadConfiguration(icf.Data(), icf.Size());
     Ui::SetConfiguration(&configuration);
-    resources.SetHighContrast(count > 4 && std::wstring(args[4]) == L"high-contrast");
+    if (count > 4 && std::wstring(args[4]) == L"high-contrast")
+        UseHighContrastPalette();
+    resources.SetHighContrast(HighContrastTheme::On());
     if (resources.LoadSkin() != ResourceResult::Success ||
         resources.LoadLanguage(L"Installer_" + language + L".txt") != ResourceResult::Success)
         return 4;
