@@ -5,6 +5,7 @@
 #include "controls/ListGeometry.h"
 #include "controls/ScrollBar.h"
 #include "window/Canvas.h"
+#include "window/SkinColours.h"
 
 #include <oleacc.h>
 #include <windowsx.h>
@@ -173,7 +174,7 @@ void CListBox::Paint(HDC dc) const
 {
     const SIZE client = ClientSize();
     const RECT all{0, 0, client.cx, client.cy};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(dc, &all, SkinColours::BackgroundBrush());
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selectFont(dc, Font());
     const int right = client.cx - (m_scrollBarShown ? kScrollBarWidth : 0);

@@ -66,6 +66,7 @@ void CStaticText::Paint(HDC dc)
 {
     CSelectObject font(dc, Font());
     ::SetTextColor(dc, SkinColours::Text());
+    ::SetBkColor(dc, SkinColours::Background());
 
     RECT client{};
     ::GetClientRect(m_hwnd, &client);

@@ -40,6 +40,10 @@ constexpr RoleRange kRoles[] = {
     {783, 784, Role::Fill},           // and dragged or under the mouse
     {970, 970, Role::Face},           {972, 974, Role::FocusedFace}, {976, 976, Role::Face},
     {978, 980, Role::FocusedFace},    {772, 773, Role::DisabledFace}, // its arrows
+    {705, 705, Role::Face},           {710, 710, Role::Face},        {703, 703, Role::DisabledFace},
+    {708, 708, Role::DisabledFace},   {702, 702, Role::FocusedFace}, {704, 704, Role::FocusedFace},
+    {706, 707, Role::FocusedFace},    {709, 709, Role::FocusedFace}, {711, 711, Role::FocusedFace},
+    // the styled push buttons
     {755, 755, Role::Track},          {807, 807, Role::Track},       // the drop-down field
     {753, 754, Role::FocusedFace},    {805, 806, Role::FocusedFace}, {756, 756, Role::DisabledFace},
 };

@@ -89,6 +89,9 @@ void CDialogFrame::BuildBackground(HWND popup, int width, int height)
         if (m_middle && height - bottomHeight > topHeight)
             SkinDrawing::Stretch(dc.Get(), m_middle, 0, topHeight, ImageWidth(m_middle),
                                  height - bottomHeight - topHeight);
+        // A plain popup over a plain page needs an edge to be told apart.
+        if (SkinColours::HighContrast())
+            ::FrameRect(dc.Get(), &all, ::GetSysColorBrush(COLOR_WINDOWTEXT));
     }
 
     // The icon is composed over what lies beneath it once per size, from

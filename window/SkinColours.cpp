@@ -37,4 +37,11 @@ COLORREF DimmedText()
 }
 
 COLORREF LinkText() { return HighContrast() ? ::GetSysColor(COLOR_HOTLIGHT) : Text(); }
+
+COLORREF Background() { return HighContrast() ? ::GetSysColor(COLOR_WINDOW) : RGB(255, 255, 255); }
+
+HBRUSH BackgroundBrush()
+{
+    return HighContrast() ? ::GetSysColorBrush(COLOR_WINDOW) : static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
+}
 } // namespace SkinColours

@@ -13,4 +13,8 @@ COLORREF CaptionText();
 COLORREF DimmedText();
 // The link's text: the theme's link colour in high contrast.
 COLORREF LinkText();
+// The plain white that texts and lists are drawn on, or the theme's window
+// colour; the brush is a stock or system one (nothing to release).
+COLORREF Background();
+HBRUSH BackgroundBrush();
 } // namespace SkinColours
