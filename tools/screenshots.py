@@ -2,8 +2,9 @@
 """Takes screenshots of the wizard's parts with the sample setup's real skin
 on a virtual display: the alert in each kind, a page frame (left to right and
 right to left), the push buttons in their states, the licence page with
-and without its licence dialog, the language dialog, and the progress page's
-package list (left to right and right to left).
+and without its licence dialog, the maintenance, completion and interruption
+pages, the language dialog, and the progress page's package list (left to
+right and right to left).
 
     /usr/bin/python3 tools/screenshots.py [--high-contrast] [output folder [scene-language ...]]
 
@@ -43,6 +44,9 @@ SCENES = [
     ("licence", "ger", (335, 87, 946, 637)),
     ("licence", "ara", (335, 87, 946, 637)),
     ("licence-dialog", "eng", (335, 87, 946, 637)),
+    ("maintenance", "eng", (335, 87, 946, 637)),
+    ("complete", "eng", (335, 87, 946, 637)),
+    ("interruption", "eng", (335, 87, 946, 637)),
     ("language", "eng", (465, 397, 815, 626)),
     ("language", "ara", (465, 397, 815, 626)),
 ]
