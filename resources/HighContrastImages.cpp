@@ -19,14 +19,17 @@ constexpr RoleRange kRoles[] = {
     {750, 752, Role::Background},     // the boxes' lower, middle and upper parts
     {900, 900, Role::Decoration},     // the operator's logo
     {701, 701, Role::Decoration},     // the application icon in the caption band
-    {745, 745, Role::Face},           {746, 746, Role::FocusedFace}, {747, 747, Role::FocusedFace},
-    {748, 749, Role::DisabledFace},   // the caption buttons
-    {50000, 50000, Role::Face},       {50002, 50004, Role::FocusedFace},
-    {50010, 50010, Role::Face},       {50012, 50014, Role::FocusedFace},
-    {950, 950, Role::Face},           {952, 954, Role::FocusedFace}, {956, 956, Role::DisabledFace},
+    {745, 745, Role::Face},           {746, 747, Role::HotFace},     {748, 749, Role::DisabledFace},
+    {50000, 50000, Role::Face},       {50002, 50004, Role::HotFace}, // the caption buttons
+    {50010, 50010, Role::Face},       {50012, 50014, Role::HotFace},
+    {950, 950, Role::Face},           {952, 954, Role::HotFace},     {956, 956, Role::DisabledFace},
     {958, 962, Role::FocusedFace},    // the default big buttons
-    {910, 910, Role::Face},           {912, 914, Role::FocusedFace}, {916, 916, Role::DisabledFace},
+    {910, 910, Role::Face},           {912, 914, Role::HotFace},     {916, 916, Role::DisabledFace},
     {918, 922, Role::FocusedFace},    // the maintenance big buttons
+    {705, 705, Role::Face},           {704, 704, Role::HotFace},     {706, 706, Role::HotFace},
+    {703, 703, Role::DisabledFace},   {702, 702, Role::FocusedFace}, // the styled push buttons
+    {710, 710, Role::Face},           {709, 709, Role::HotFace},     {711, 711, Role::HotFace},
+    {708, 708, Role::DisabledFace},   {707, 707, Role::FocusedFace},
     {930, 937, Role::RadioOff},       {938, 945, Role::RadioOn},
     {737, 737, Role::Track},          {794, 794, Role::Fill},        {744, 744, Role::Fill},
     {795, 795, Role::Fill},           {742, 742, Role::Fill},        // the step indicator
@@ -38,14 +41,11 @@ constexpr RoleRange kRoles[] = {
     {785, 785, Role::Thumb},          // its thumb at rest (bottom, filling, middle, top)
     {774, 775, Role::Fill},           {777, 778, Role::Fill},        {780, 781, Role::Fill},
     {783, 784, Role::Fill},           // and dragged or under the mouse
-    {970, 970, Role::Face},           {972, 974, Role::FocusedFace}, {976, 976, Role::Face},
-    {978, 980, Role::FocusedFace},    {772, 773, Role::DisabledFace}, // its arrows
-    {705, 705, Role::Face},           {710, 710, Role::Face},        {703, 703, Role::DisabledFace},
-    {708, 708, Role::DisabledFace},   {702, 702, Role::FocusedFace}, {704, 704, Role::FocusedFace},
-    {706, 707, Role::FocusedFace},    {709, 709, Role::FocusedFace}, {711, 711, Role::FocusedFace},
-    // the styled push buttons
-    {755, 755, Role::Track},          {807, 807, Role::Track},       // the drop-down field
-    {753, 754, Role::FocusedFace},    {805, 806, Role::FocusedFace}, {756, 756, Role::DisabledFace},
+    {970, 970, Role::Face},           {972, 974, Role::HotFace},     {976, 976, Role::Face},
+    {978, 980, Role::HotFace},        {772, 773, Role::DisabledFace}, // its arrows
+    {755, 755, Role::Track},          {753, 753, Role::HotFace},     {754, 754, Role::FocusedFace},
+    {807, 807, Role::Track},          {805, 805, Role::HotFace},     {806, 806, Role::FocusedFace},
+    {756, 756, Role::DisabledFace},   // the drop-down field, and mirrored
 };
 
 struct GlyphRange
@@ -158,6 +158,9 @@ bool Draw(Role role, int width, int height, const Colours& colours, DecodedImage
                 break;
             case Role::Face:
                 Put(drawn, x, y, edge < 1 ? colours.buttonText : colours.buttonFace, kOpaque);
+                break;
+            case Role::HotFace:
+                Put(drawn, x, y, edge < 1 ? colours.highlight : colours.buttonFace, kOpaque);
                 break;
             case Role::FocusedFace:
                 Put(drawn, x, y, edge < 3 ? colours.highlight : colours.buttonFace, kOpaque);

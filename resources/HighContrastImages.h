@@ -17,8 +17,9 @@ enum class Role
     Meaning,    // kept as the skin draws it
     Background, // a plain area in the window colour
     Decoration, // left out: fully transparent
-    Face,       // a button's face: the button colour inside a frame
-    FocusedFace,
+    Face,        // a button's face: the button colour inside a frame
+    HotFace,     // under the mouse or pressed: a frame in the highlight colour
+    FocusedFace, // with the focus: a thick frame in the highlight colour
     DisabledFace,
     RadioOff,   // a radio button's circle
     RadioOn,    // and with its dot

@@ -33,8 +33,10 @@ TEST(HighContrastImages, EachImageIsKnownByWhatItIsFor)
         {737, Role::Track},        {744, Role::Fill},
         {730, Role::Track},        {731, Role::Fill},        {788, Role::Fill},       {736, Role::Fill},
         {759, Role::Track},        {785, Role::Thumb},       {776, Role::Thumb},      {783, Role::Fill},
-        {970, Role::Face},         {980, Role::FocusedFace}, {773, Role::DisabledFace},
-        {755, Role::Track},        {753, Role::FocusedFace}, {756, Role::DisabledFace}, {757, Role::Meaning},
+        {970, Role::Face},         {980, Role::HotFace},     {773, Role::DisabledFace},
+        {755, Role::Track},        {753, Role::HotFace},     {754, Role::FocusedFace}, {756, Role::DisabledFace},
+        {757, Role::Meaning},      {952, Role::HotFace},     {960, Role::FocusedFace}, {746, Role::HotFace},
+        {711, Role::HotFace},      {707, Role::FocusedFace},
     };
     for (const auto& [id, role] : cases)
         EXPECT_EQ(HighContrastImages::RoleOf(id), role) << "image " << id;
@@ -64,6 +66,9 @@ TEST(HighContrastImages, RolesDrawInTheThemesColoursAtTheSkinsSize)
     ASSERT_TRUE(HighContrastImages::Draw(Role::FocusedFace, 50, 50, kTheme, drawn));
     EXPECT_EQ(At(drawn, 2, 25), kTheme.highlight) << "focus: a thick frame in the highlight colour";
     EXPECT_EQ(At(drawn, 25, 25), kTheme.buttonFace);
+    ASSERT_TRUE(HighContrastImages::Draw(Role::HotFace, 50, 50, kTheme, drawn));
+    EXPECT_EQ(At(drawn, 0, 25), kTheme.highlight) << "under the mouse: a thin frame in the highlight colour";
+    EXPECT_EQ(At(drawn, 2, 25), kTheme.buttonFace) << "thinner than the focus's";
     ASSERT_TRUE(HighContrastImages::Draw(Role::DisabledFace, 50, 50, kTheme, drawn));
     EXPECT_EQ(At(drawn, 0, 25), kTheme.grayText);
 
