@@ -6,6 +6,7 @@
 #include "controls/TextLimits.h"
 #include "window/Placement.h"
 #include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -135,8 +136,7 @@ void CLinkButton::Paint()
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
     {
         CSelectObject font(dc, Font());
-        const CConfiguration* configuration = Ui::Configuration();
-        ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+        ::SetTextColor(dc, SkinColours::LinkText());
         ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
         RECT text = client;
         ::DrawTextW(dc, m_text.c_str(), -1, &text, kTextFormat);

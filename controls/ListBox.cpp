@@ -7,6 +7,7 @@
 #include "window/Canvas.h"
 #include "window/Placement.h"
 #include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 
 #include <oleacc.h>
 #include <windowsx.h>
@@ -24,6 +25,13 @@ CListBox::CListBox()
     : m_colours(CurrentListColours()), m_selectedBrush(::CreateSolidBrush(m_colours.selectedBackground)),
       m_hoveredBrush(::CreateSolidBrush(m_colours.hoveredBackground))
 {
+}
+
+void CListBox::OnThemeChanged()
+{
+    m_colours = CurrentListColours();
+    m_selectedBrush.Reset(::CreateSolidBrush(m_colours.selectedBackground));
+    m_hoveredBrush.Reset(::CreateSolidBrush(m_colours.hoveredBackground));
 }
 
 CListBox::~CListBox()
@@ -166,7 +174,7 @@ void CListBox::Paint(HDC dc) const
 {
     const SIZE client = ClientSize();
     const RECT all{0, 0, client.cx, client.cy};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(dc, &all, SkinColours::BackgroundBrush());
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selectFont(dc, Font());
     const int right = client.cx - (m_scrollBarShown ? kScrollBarWidth : 0);

@@ -9,6 +9,7 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/ImageButton.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/Placement.h"
 #include "window/ScaledPaint.h"
@@ -582,8 +583,7 @@ void CProgressList::Paint(HDC dc)
     const HFONT font = m_host.PageFont();
     CSelectObject selectFont(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
-    const CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
 
     int statusBottom = INT_MIN;
     for (ProgressRow& row : m_rows)

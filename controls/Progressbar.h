@@ -32,6 +32,7 @@ public:
     void OnScaleChanged() override { ComposeImages(); }
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnThemeChanged() override { ComposeImages(); }
 
     // Paints the bar into `dc` over the given client rectangle.
     void Paint(HDC dc, RECT client) const;

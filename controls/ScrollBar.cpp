@@ -87,6 +87,12 @@ void CScrollBar::FetchImages()
     }
 }
 
+void CScrollBar::OnThemeChanged()
+{
+    FetchImages();
+    Layout();
+}
+
 void CScrollBar::Layout()
 {
     const RECT client = ClientUnits();

@@ -78,6 +78,8 @@ public:
     void Paint(HDC dc) const;
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The track and the thumbs are assembled again.
+    void OnThemeChanged() override;
 
 private:
     // Why the bar holds the mouse, if it does.

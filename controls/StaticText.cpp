@@ -3,6 +3,7 @@
 #include "config/Configuration.h"
 #include "controls/TextLimits.h"
 #include "resources/Fonts.h"
+#include "window/SkinColours.h"
 
 #include <cwchar>
 #include <oleacc.h>
@@ -64,8 +65,8 @@ void CStaticText::MoveTo(int x, int y)
 void CStaticText::Paint(HDC dc)
 {
     CSelectObject font(dc, Font());
-    const CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
+    ::SetBkColor(dc, SkinColours::Background());
 
     RECT client = ClientUnits();
     if (m_autoSize && !m_sized)

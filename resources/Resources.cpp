@@ -7,6 +7,7 @@
 #include "payload/PayloadResult.h"
 #include "resources/BuiltInTexts.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastImages.h"
 #include "resources/TextFallback.h"
 
 #include <cwchar>
@@ -143,12 +144,15 @@ std::vector<LargerImage> CResources::LargerImages(long id) const
 
 void CResources::SetDisplayDpi(int dpi)
 {
-    if (dpi <= 0)
+    if (dpi <= 0 || dpi == m_displayDpi)
         return;
     m_displayDpi = dpi;
-    for (auto& entry : m_images)
-        if (entry.second.image)
-            ScaleForDisplay(*entry.second.image, entry.second.larger);
+    for (auto& [id, entry] : m_images)
+        if (entry.image)
+        {
+            ScaleForDisplay(*entry.image, entry.larger);
+            ApplyHighContrast(id, *entry.image);
+        }
     for (PackageImage& cached : m_packageImages)
         ScaleForDisplay(*cached.image, cached.larger);
 }
@@ -200,6 +204,7 @@ int CResources::GetImage(long id, CSkinImage** image)
         if (!entry.image->LoadFromMemory(buffer.Data(), buffer.Size()))
             return ResourceResult::NotLoaded;
         ScaleForDisplay(*entry.image, entry.larger);
+        ApplyHighContrast(id, *entry.image);
         return ResourceResult::Success;
     }
     const std::wstring folder = ProgramFolder() + kGraphicFolder;
@@ -208,8 +213,53 @@ int CResources::GetImage(long id, CSkinImage** image)
         return ResourceResult::NotLoaded; // the empty image stays; later requests get it
     entry.larger.fileFolder = folder;
     ScaleForDisplay(*entry.image, entry.larger);
+    ApplyHighContrast(id, *entry.image);
     *image = entry.image.get();
     return ResourceResult::Success;
+}
+
+bool CResources::SetHighContrast(bool on)
+{
+    const HighContrastImages::Colours colours = HighContrastImages::SystemColours();
+    if (on == m_highContrast && (!on || colours == m_themeColours))
+        return false;
+    m_highContrast = on;
+    m_themeColours = colours;
+    for (auto& [id, entry] : m_images)
+        if (entry.image)
+            ReloadImage(id, entry);
+    return true;
+}
+
+void CResources::ReloadImage(long id, ImageEntry& entry)
+{
+    bool loaded = false;
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        loaded = m_extractor->ReadToMemory(entry.fileName, buffer) == PayloadResult::Success && !buffer.IsEmpty() &&
+                 entry.image->LoadFromMemory(buffer.Data(), buffer.Size());
+    }
+    else
+        loaded = entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName);
+    if (!loaded)
+        return;
+    // Loading again leaves the 100 % picture alone: the larger versions
+    // are read again for the display's scale.
+    entry.larger.read = false;
+    ScaleForDisplay(*entry.image, entry.larger);
+    ApplyHighContrast(id, *entry.image);
+}
+
+void CResources::ApplyHighContrast(long id, CSkinImage& image) const
+{
+    if (!m_highContrast)
+        return;
+    DecodedImage drawn;
+    if (HighContrastImages::Draw(HighContrastImages::RoleOf(id), image.GetWidth(CSkinImage::ColourPlane),
+                                 image.GetHeight(CSkinImage::ColourPlane), m_themeColours, drawn,
+                                 HighContrastImages::GlyphOf(id)))
+        image.LoadDecoded(drawn);
 }
 
 int CResources::GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName,

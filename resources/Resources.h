@@ -5,6 +5,7 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
+#include "resources/HighContrastImages.h"
 #include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
 #include "resources/SkinSizeLines.h"
@@ -54,6 +55,12 @@ public:
     std::wstring RequiredImageProblem();
     // An ID that is not in the table gives Success and leaves `image` as it was.
     int GetImage(long id, CSkinImage** image);
+    // With a high-contrast theme on, images load as the theme wants them
+    // (see HighContrastImages), in the system colours of the moment. A
+    // change of either redraws the images loaded before in place (pointers
+    // to them stay valid); true when anything changed.
+    bool SetHighContrast(bool on);
+    bool HighContrast() const { return m_highContrast; }
     int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
     size_t ImageCount() const { return m_images.size(); }
     // The file name the table gives an ID ("" when none).
@@ -130,6 +137,10 @@ private:
     // Draws a loaded image for the display DPI, first adding the larger
     // versions that can be read when the display needs more than 100 %.
     void ScaleForDisplay(CSkinImage& image, LargerSource& larger);
+    // Redraws a freshly loaded image as a high-contrast theme wants it.
+    void ApplyHighContrast(long id, CSkinImage& image) const;
+    // Loads a loaded image again from its file, for the theme of now.
+    void ReloadImage(long id, ImageEntry& entry);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
@@ -137,6 +148,8 @@ private:
     CPayloadExtractor* m_extractor;
     int m_displayDpi = 96;
     std::map<long, ImageEntry> m_images;
+    bool m_highContrast = false;
+    HighContrastImages::Colours m_themeColours{};
     std::vector<PackageImage> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one

@@ -97,6 +97,8 @@ bool CSkinImage::BuildPlanes(const DecodedImage& picture)
     return true;
 }
 
+bool CSkinImage::LoadDecoded(const DecodedImage& decoded) { return BuildPlanes(decoded); }
+
 bool CSkinImage::MakeSource(int percent, const std::uint8_t* data, std::size_t size, CSource& source,
                             DecodedImage& picture)
 {

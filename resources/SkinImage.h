@@ -56,6 +56,10 @@ public:
     int Dpi() const { return m_dpi; }
     // The 100 % picture's size: what layout counts with.
     SIZE UnitSize() const;
+    // Draws these pixels (a mask plane when they carry one) instead of the
+    // planes of now, at their size, until the planes are rebuilt for another
+    // DPI; the pictures held stay as they are.
+    bool LoadDecoded(const DecodedImage& decoded);
 
     HBITMAP GetBitmap(int plane) const;
     int GetWidth(int plane) const;

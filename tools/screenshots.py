@@ -6,14 +6,16 @@ and without its licence dialog, the maintenance, completion and interruption
 pages, the language dialog, and the progress page's package list (left to
 right and right to left).
 
-    /usr/bin/python3 tools/screenshots.py [--dpi N] [output folder [scene-language ...]]
+    /usr/bin/python3 tools/screenshots.py [--dpi N] [--high-contrast] [output folder [scene-language ...]]
 
 Needs the x64 build (bash tools/build.sh x64). Writes PNG files, default
 build/screens/; with names such as alert4-ara after the folder, only those.
 With --dpi (96, 144, 192, ...) the display is set to that many dots per inch
 in a Wine prefix of its own (build/wineprefix-dpiN, made on first use) on a
 screen as much larger as the scale, so every picture shows the same part of
-the screen, scaled; the default is 96, the project's own prefix."""
+the screen, scaled; the default is 96, the project's own prefix.
+With --high-contrast every scene is drawn as under a black high-contrast
+theme (default folder build/screens-hc/)."""
 import os
 import subprocess
 import sys
@@ -49,8 +51,8 @@ SCENES = [
     ("maintenance", "eng", (335, 87, 946, 637)),
     ("maintenance", "ara", (335, 87, 946, 637)),
     ("complete", "eng", (335, 87, 946, 637)),
-    ("interrupted", "eng", (335, 87, 946, 637)),
-    ("interrupted", "ara", (335, 87, 946, 637)),
+    ("interruption", "eng", (335, 87, 946, 637)),
+    ("interruption", "ara", (335, 87, 946, 637)),
     ("language", "eng", (465, 397, 815, 626)),
     ("language", "ara", (465, 397, 815, 626)),
 ]
@@ -110,10 +112,11 @@ def scaled_box(box, dpi, scene, controls):
             x + scaled(right - x, dpi), y + scaled(bottom - y, dpi))
 
 
-def take(dpi, out, only=(), own_prefix=False, keep_screens=False):
+def take(dpi, out, only=(), own_prefix=False, keep_screens=False, high_contrast=False):
     """Photographs the scenes named in `only` (all without) at `dpi` into
     `out`; returns the pictures' paths. With `keep_screens` the whole
-    screen of each stays beside its picture as <name>-screen.png."""
+    screen of each stays beside its picture as <name>-screen.png. With
+    `high_contrast` the scenes are drawn as under a black high-contrast theme."""
     env = display_environment(dpi, own_prefix)
     if env.get("WINEPREFIX") != os.environ.get("WINEPREFIX") or dpi != BASE_DPI:
         set_dpi(dpi, env)
@@ -126,9 +129,10 @@ def take(dpi, out, only=(), own_prefix=False, keep_screens=False):
     shots = []
     pid_file = out / "preview.pid"
     payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
-    scenes = [(scene, language, box, False, f"'{PREVIEW}' '{SETUP}' {language} {scene}")
+    theme = " high-contrast" if high_contrast else ""
+    scenes = [(scene, language, box, False, f"'{PREVIEW}' '{SETUP}' {language} {scene}{theme}")
               for scene, language, box in SCENES]
-    scenes += [(scene, language, box, True, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}")
+    scenes += [(scene, language, box, True, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}{theme}")
                for scene, language, box in CONTROL_SCENES]
     for scene, language, box, controls, program in scenes:
         name = f"{scene}-{language}"
@@ -154,14 +158,17 @@ def take(dpi, out, only=(), own_prefix=False, keep_screens=False):
 
 def main():
     args = sys.argv[1:]
+    high_contrast = "--high-contrast" in args
+    args = [arg for arg in args if arg != "--high-contrast"]
     dpi = BASE_DPI
     if args[:1] == ["--dpi"]:
         if len(args) < 2 or not args[1].isdigit():
             sys.exit("screenshots: --dpi needs a number (96, 144, 192)")
         dpi = int(args[1])
         args = args[2:]
-    out = Path(args[0] if args else ROOT / "build" / "screens")
-    for picture in take(dpi, out, args[1:]):
+    default_out = ROOT / "build" / ("screens-hc" if high_contrast else "screens")
+    out = Path(args[0] if args else default_out)
+    for picture in take(dpi, out, args[1:], high_contrast=high_contrast):
         print(picture)
 
 

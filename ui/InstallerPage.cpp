@@ -9,6 +9,7 @@
 #include "resources/SkinImage.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/TabOrder.h"
 #include "window/Placement.h"
@@ -291,8 +292,7 @@ void CInstallerPage::Paint(HDC dc)
     if (m_background)
         SkinDrawing::Copy(dc, m_background, 0, 0);
 
-    CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
+    ::SetTextColor(dc, SkinColours::CaptionText());
     {
         CSelectObject font(dc, m_smallFont.Get());
         RECT title{kTitleAt.x, kTitleAt.y, client.right, client.bottom};
@@ -315,7 +315,7 @@ void CInstallerPage::Paint(HDC dc)
         const std::wstring name = ApplicationName();
         ::DrawTextW(dc, name.c_str(), -1, &caption, DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
 }
 
 void CInstallerPage::OnDrawItem(const DRAWITEMSTRUCT&) {}

@@ -86,6 +86,13 @@ void CLicenceDialog::OnCreate()
     }
 }
 
+void CLicenceDialog::OnThemeChanged()
+{
+    CSkinnedPopup::OnThemeChanged();
+    if (m_textView && m_textView->Handle())
+        m_textView->LoadFile(m_file, m_richText);
+}
+
 LRESULT CLicenceDialog::DialogCode(WPARAM, LPARAM lParam)
 {
     // Enter goes to the dialog's own handling, not to a default button.

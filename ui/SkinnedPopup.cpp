@@ -3,6 +3,8 @@
 #include "config/Configuration.h"
 #include "controls/StyledButton.h"
 #include "window/Placement.h"
+#include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 #include "window/TabOrder.h"
 
 #include <oleacc.h>
@@ -36,10 +38,9 @@ RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, 
 
 void CSkinnedPopup::PaintMessage(HDC dc, HFONT font, const std::wstring& text, const RECT& rect)
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
     RECT bounds = rect;
     ::DrawTextW(dc, text.c_str(), -1, &bounds, CDialogFrame::kTextFormat);
 }
@@ -79,6 +80,12 @@ void CSkinnedPopup::CreateCloseButton(int id)
 
 void CSkinnedPopup::OnSize(int width, int height) { m_frame.BuildBackground(m_hwnd, width, height); }
 
+void CSkinnedPopup::OnThemeChanged()
+{
+    const RECT client = ClientUnits();
+    OnSize(client.right - client.left, client.bottom - client.top);
+}
+
 LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
 {
     return ::DefWindowProcW(m_hwnd, WM_GETDLGCODE, wParam, lParam);
@@ -86,16 +93,11 @@ LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
 
 void CSkinnedPopup::Paint()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    {
-        CScaledDc mapped(dc, Scale());
-        const RECT client = ClientUnits();
-        m_frame.PaintBackground(dc, client);
-        PaintContent(dc);
-        m_frame.PaintCaption(dc, CaptionFont(), m_caption);
-    }
-    ::EndPaint(m_hwnd, &paint);
+    CScaledPaint paint(m_hwnd, Scale());
+    const HDC dc = paint.Dc();
+    m_frame.PaintBackground(dc, ClientUnits());
+    PaintContent(dc);
+    m_frame.PaintCaption(dc, CaptionFont(), m_caption);
 }
 
 LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

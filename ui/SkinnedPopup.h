@@ -24,6 +24,8 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) final;
     AccessibleFacts Describe(long item) const override;
+    // The frame's background is built again from the redrawn images.
+    void OnThemeChanged() override;
 
 protected:
     // Where a popup's message starts, below the caption band.

@@ -3,6 +3,7 @@
 #include "config/Configuration.h"
 #include "resources/SkinImage.h"
 #include "window/Canvas.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/Window.h"
 
@@ -88,6 +89,9 @@ void CDialogFrame::BuildBackground(HWND popup, int width, int height)
             SkinDrawing::Stretch(dc, m_bottom, 0, height - bottomHeight, width, bottomHeight);
         if (m_middle && height - bottomHeight > topHeight)
             SkinDrawing::Stretch(dc, m_middle, 0, topHeight, ImageWidth(m_middle), height - bottomHeight - topHeight);
+        // A plain popup over a plain page needs an edge to be told apart.
+        if (SkinColours::HighContrast())
+            ::FrameRect(dc, &all, ::GetSysColorBrush(COLOR_WINDOWTEXT));
         m_background = canvas.TakeBitmap();
     }
 
@@ -112,10 +116,9 @@ void CDialogFrame::PaintBackground(HDC dc, const RECT& client) const
 
 void CDialogFrame::PaintCaption(HDC dc, HFONT font, const std::wstring& caption) const
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
+    ::SetTextColor(dc, SkinColours::CaptionText());
     RECT band{ImageWidth(m_applicationIcon) + 5, 0, kCaptionRight, kCaptionBand};
     ::DrawTextW(dc, caption.c_str(), -1, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }

@@ -40,7 +40,8 @@ public:
     // Finds the band images and the icon in the skin.
     void LookUpImages();
     // Assembles the background for a client area of this size in units and
-    // composes the icon over it.
+    // composes the icon over it; with a high-contrast theme on, framed in
+    // the text colour.
     void BuildBackground(HWND popup, int width, int height);
     HBITMAP Background() const { return m_background.Get(); }
     // The bottom band image, which buttons on it show in their corners.

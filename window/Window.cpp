@@ -3,6 +3,7 @@
 #include "window/AccessibleObject.h"
 #include "window/Placement.h"
 #include "window/SkinDrawing.h"
+#include "window/ThemeFollow.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -81,6 +82,8 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
         object->ChangeScale(CDisplayScale(LOWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
+    if (ThemeFollow::IsThemeMessage(message, wParam, lParam) && !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+        ThemeFollow::Follow();
     const LRESULT result = object->WindowProc(message, wParam, lParam);
     if (message == WM_DESTROY)
         Unbind(window);
@@ -254,6 +257,15 @@ AccessibleFacts CWindow::Facts(long role, const std::wstring& text) const
     if (::GetFocus() == m_hwnd)
         facts.state |= STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
     return facts;
+}
+
+void CWindow::ThemeChangedEverywhere()
+{
+    // A window may create or destroy others while it prepares again.
+    const std::list<CWindow*> objects = Bindings();
+    for (CWindow* object : objects)
+        if (std::find(Bindings().begin(), Bindings().end(), object) != Bindings().end())
+            object->OnThemeChanged();
 }
 
 void CWindow::Announce(DWORD event, long item) const { Accessible::Announce(m_hwnd, event, item); }

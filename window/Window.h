@@ -73,6 +73,11 @@ public:
     void SetAccessibleName(std::wstring name) { m_accessibleName = std::move(name); }
     // Tells assistive technology of a change (EVENT_OBJECT_*).
     void Announce(DWORD event, long item = 0) const;
+    // The skin's images were redrawn for another theme: what the window
+    // made from them (composed faces, assembled backgrounds) is made again.
+    virtual void OnThemeChanged() {}
+    // Calls OnThemeChanged of every window object.
+    static void ThemeChangedEverywhere();
 
     // The window procedure of every class the setup registers.
     static LRESULT CALLBACK RoutingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
