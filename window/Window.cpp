@@ -28,6 +28,19 @@ UiState& State()
     return state;
 }
 
+// A child window and its place in its parent, in units.
+struct PlacedChild
+{
+    HWND window;
+    RECT units;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<PlacedChild>*>(list)->push_back(PlacedChild{child, Placement::PlaceInParent(child)});
+    return TRUE;
+}
+
 // Every bound window object, in binding order; the list does not own them.
 std::list<CWindow*>& Bindings()
 {
@@ -114,30 +127,19 @@ void CWindow::ChangeScale(CDisplayScale scale, const RECT& suggested)
 {
     // Each child's place in units, read at the old scale, children of
     // children included, before anything moves.
-    struct Child
-    {
-        HWND window;
-        RECT units;
-    };
-    std::vector<Child> children;
-    ::EnumChildWindows(
-        m_hwnd,
-        [](HWND child, LPARAM list) -> BOOL {
-            reinterpret_cast<std::vector<Child>*>(list)->push_back(Child{child, Placement::PlaceInParent(child)});
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&children));
+    std::vector<PlacedChild> children;
+    ::EnumChildWindows(m_hwnd, &CollectChild, reinterpret_cast<LPARAM>(&children));
 
     m_scale = scale;
     SkinDrawing::FollowScale(m_scale);
     ::SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                    suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-    for (const Child& child : children)
+    for (const PlacedChild& child : children)
         Placement::Place(child.window, nullptr, child.units.left, child.units.top,
                          child.units.right - child.units.left, child.units.bottom - child.units.top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
     OnScaleChanged();
-    for (const Child& child : children)
+    for (const PlacedChild& child : children)
         if (CWindow* object = Lookup(child.window))
             object->OnScaleChanged();
     ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
