@@ -10,6 +10,7 @@
 #include "controls/StepIndicator.h"
 #include "engine/InstallerError.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastTheme.h"
 #include "resources/TextFallback.h"
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
@@ -258,6 +259,10 @@ bool CInstallerApp::PrepareRun()
         m_mayCacheAhead = !IsProductRegistered(main->productCode);
 
     m_languages->SelectLanguage(m_runMode);
+    // With a high-contrast theme on, the theme's colours stand in for the skin's.
+    m_resources->SetHighContrast(HighContrastTheme::On());
+    if (m_resources->HighContrast())
+        Log(L"A high-contrast theme is on: the pages take its colours");
     if (m_resources->LoadSkin() != ResourceResult::Success)
     {
         Fail(L"Installer\\Graphic\\Skin.icf: " + m_resources->SkinFileProblem());

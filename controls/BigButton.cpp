@@ -2,6 +2,7 @@
 
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
 
 namespace
 {
@@ -53,16 +54,14 @@ void CBigButton::CenterAt(int x, int y)
     int width = 0, height = 0;
     if (m_face)
     {
-        width = m_face->GetWidth(CSkinImage::ColourPlane);
-        height = m_face->GetHeight(CSkinImage::ColourPlane);
+        width = SkinDrawing::UnitWidth(m_face);
+        height = SkinDrawing::UnitHeight(m_face);
     }
     else if (m_hwnd)
     {
-        RECT client{};
-        ::GetClientRect(m_hwnd, &client);
+        const RECT client = ClientUnits();
         width = client.right;
         height = client.bottom;
     }
-    if (m_hwnd)
-        ::SetWindowPos(m_hwnd, nullptr, x - width / 2, y - height / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, x - width / 2, y - height / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }

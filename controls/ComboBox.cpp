@@ -7,6 +7,8 @@
 #include "resources/SkinImage.h"
 #include "window/Canvas.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <oleacc.h>
 
@@ -33,9 +35,9 @@ CBitmap MakeFace(CSkinImage* image, const CSkinImage* background, POINT offset)
 {
     if (!image)
         return CBitmap();
-    bool composed = false;
-    if (image->HasMask() && background && image->SetBackground(background->GetBitmap(CSkinImage::ColourPlane)))
-        composed = image->Compose(offset.x, offset.y) > 0;
+    const bool composed = image->HasMask() && background &&
+                          SkinDrawing::ComposeOver(image, background->GetBitmap(CSkinImage::ColourPlane), offset.x,
+                                                   offset.y);
     return SkinDrawing::CopyOfBitmap(
         image->GetBitmap(composed ? CSkinImage::CompositePlane : CSkinImage::ColourPlane));
 }
@@ -54,15 +56,13 @@ bool CComboBox::Create(HWND parent, const RECT& rect, int controlId, HINSTANCE i
     m_controlId = controlId;
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"VComboBox", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top,
-                               width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)),
-                               instance, this);
+    m_hwnd = Placement::Create(0, kClassName, L"VComboBox", WS_CHILD | WS_VISIBLE | WS_TABSTOP, rect.left, rect.top,
+                               width, height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), this);
     if (!m_hwnd)
         return false;
     PrepareImages();
 
-    RECT parentClient{};
-    ::GetClientRect(parent, &parentClient);
+    const RECT parentClient = Placement::ClientRect(parent);
     RECT listRect{rect.left + kListInset, rect.top + height, rect.right - kListInset,
                   parentClient.bottom - kListBottomMargin};
     if (listRect.bottom < listRect.top)
@@ -114,10 +114,8 @@ void CComboBox::SetListHeight(int height)
 {
     if (!m_list || !m_list->Handle())
         return;
-    RECT window{};
-    ::GetWindowRect(m_list->Handle(), &window);
-    ::SetWindowPos(m_list->Handle(), nullptr, 0, 0, window.right - window.left, height,
-                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_list->Handle(), nullptr, 0, 0, Placement::WindowSize(m_list->Handle()).cx, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CComboBox::SetCompositionOffset(int x, int y)
@@ -133,18 +131,19 @@ void CComboBox::OpenList()
 {
     if (!m_list || !m_list->Handle())
         return;
+    // The list is a window of its own on the screen: pixels.
     RECT field{};
     ::GetClientRect(m_hwnd, &field);
     ::MapWindowPoints(m_hwnd, nullptr, reinterpret_cast<POINT*>(&field), 2);
-    ::SetWindowPos(m_list->Handle(), HWND_TOPMOST, field.left + kListOffset.x, field.bottom + kListOffset.y, 0, 0,
-                   SWP_NOSIZE | SWP_SHOWWINDOW);
+    const CDisplayScale scale = Scale();
+    ::SetWindowPos(m_list->Handle(), HWND_TOPMOST, field.left + scale.Pixels(kListOffset.x),
+                   field.bottom + scale.Pixels(kListOffset.y), 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     ::SetFocus(m_list->Handle());
 }
 
 void CComboBox::Paint(HDC dc) const
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     ::FillRect(dc, &client, reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1)));
     const HBITMAP face = m_faces[m_look] ? m_faces[m_look].Get() : m_faces[LookNormal].Get();
     // The right-to-left faces are drawn mirrored already: the mirrored
@@ -261,17 +260,7 @@ LRESULT CComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the paint covers every pixel
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        RECT client{};
-        ::GetClientRect(m_hwnd, &client);
-        CCanvas canvas(dc, client.right, client.bottom);
-        if (canvas)
-        {
-            Paint(canvas.Dc());
-            canvas.CopyTo(dc, 0, 0);
-        }
-        ::EndPaint(m_hwnd, &paint);
+        PaintBuffered(m_hwnd, Scale(), ClientUnits(), [this](HDC dc) { Paint(dc); });
         return 0;
     }
     default:

@@ -59,8 +59,11 @@ public:
     void Paint(HDC dc) const;
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnThemeChanged() override { PrepareImages(); }
 
 private:
+    // The faces are made again from the images at the new scale.
+    void OnScaleChanged() override { PrepareImages(); }
     void PrepareImages();
     HFONT Font() const;
     void SetLook(int look);

@@ -7,7 +7,8 @@
 
 namespace FocusFrame
 {
-// The frame's colour: light teal, visible on the skin's light page.
+// The frame's colour: light teal, visible on the skin's light page. With a
+// high-contrast theme on, the theme's text colour.
 constexpr COLORREF kColour = RGB(127, 200, 200);
 
 // Draws the frame inside `rect`: its right and bottom lines lie one pixel

@@ -4,6 +4,9 @@
 #include "controls/ControlClass.h"
 #include "controls/FocusFrame.h"
 #include "controls/TextLimits.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
@@ -28,9 +31,9 @@ bool CLinkButton::Create(HWND parent, const RECT& rect, int controlId, HINSTANCE
     // No class cursor: the hand set on every move would otherwise flicker
     // with the arrow the default handling puts back.
     ControlClass::Register(kLinkButtonClassName, instance, ControlClass::Cursor::None);
-    ::CreateWindowExW(0, kLinkButtonClassName, kWindowName, kLinkStyle, rect.left, rect.top, rect.right - rect.left,
+    Placement::Create(0, kLinkButtonClassName, kWindowName, kLinkStyle, rect.left, rect.top, rect.right - rect.left,
                       rect.bottom - rect.top, parent,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), instance, this);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), this);
     if (!m_hwnd || !::IsWindow(m_hwnd))
         return false;
     m_controlId = controlId;
@@ -90,13 +93,14 @@ void CLinkButton::SizeToContent()
     RECT text{0, 0, 0, 0};
     {
         CWindowDC dc(m_hwnd);
+        CScaledDc mapped(dc.Get(), Scale());
         CSelectObject font(dc.Get(), Font());
         ::DrawTextW(dc.Get(), m_text.c_str(), -1, &text, kMeasureFormat);
     }
     m_width = text.right - text.left;
     m_height = text.bottom - text.top;
     m_sized = true;
-    ::SetWindowPos(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
     SetTooltip(std::wstring(m_tooltipText), true);
 }
 
@@ -104,8 +108,7 @@ void CLinkButton::MoveTo(int x, int y)
 {
     m_x = x;
     m_y = y;
-    if (m_hwnd)
-        ::SetWindowPos(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 RECT CLinkButton::GetRect() const { return RECT{m_x, m_y, m_x + m_width, m_y + m_height}; }
@@ -125,24 +128,21 @@ void CLinkButton::Notify()
 void CLinkButton::Paint()
 {
     SizeToContent();
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
+    const RECT client = ClientUnits();
+    CScaledPaint paint(m_hwnd, Scale());
+    const HDC dc = paint.Dc();
     // The text cell is drawn opaque on the window colour, like the rest of
     // the control, so nothing of an earlier look stays behind.
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
     {
         CSelectObject font(dc, Font());
-        const CConfiguration* configuration = Ui::Configuration();
-        ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+        ::SetTextColor(dc, SkinColours::LinkText());
         ::SetBkColor(dc, ::GetSysColor(COLOR_WINDOW));
         RECT text = client;
         ::DrawTextW(dc, m_text.c_str(), -1, &text, kTextFormat);
     }
     if (m_look == Focused)
         FocusFrame::Draw(dc, client);
-    ::EndPaint(m_hwnd, &paint);
 }
 
 LRESULT CLinkButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

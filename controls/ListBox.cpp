@@ -5,6 +5,9 @@
 #include "controls/ListGeometry.h"
 #include "controls/ScrollBar.h"
 #include "window/Canvas.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 
 #include <oleacc.h>
 #include <windowsx.h>
@@ -24,6 +27,13 @@ CListBox::CListBox()
 {
 }
 
+void CListBox::OnThemeChanged()
+{
+    m_colours = CurrentListColours();
+    m_selectedBrush.Reset(::CreateSolidBrush(m_colours.selectedBackground));
+    m_hoveredBrush.Reset(::CreateSolidBrush(m_colours.hoveredBackground));
+}
+
 CListBox::~CListBox()
 {
     m_scrollBar.reset();
@@ -34,8 +44,8 @@ CListBox::~CListBox()
 bool CListBox::Create(HWND owner, const RECT& rect, int listId, HINSTANCE instance)
 {
     ControlClass::Register(kClassName, instance, ControlClass::Cursor::Arrow);
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"VListBox", kListStyle, rect.left, rect.top, rect.right - rect.left,
-                               rect.bottom - rect.top, owner, nullptr, instance, this);
+    m_hwnd = Placement::Create(0, kClassName, L"VListBox", kListStyle, rect.left, rect.top, rect.right - rect.left,
+                               rect.bottom - rect.top, owner, nullptr, this);
     if (!m_hwnd)
         return false;
     m_listId = listId;
@@ -52,9 +62,7 @@ bool CListBox::Create(HWND owner, const RECT& rect, int listId, HINSTANCE instan
 
 SIZE CListBox::ClientSize() const
 {
-    RECT client{};
-    if (m_hwnd)
-        ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     return SIZE{client.right - client.left, client.bottom - client.top};
 }
 
@@ -138,8 +146,8 @@ void CListBox::PlaceScrollBar()
     if (!m_scrollBar || !m_scrollBar->Handle())
         return;
     const SIZE client = ClientSize();
-    ::SetWindowPos(m_scrollBar->Handle(), nullptr, client.cx - kScrollBarWidth, 0, kScrollBarWidth, client.cy,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_scrollBar->Handle(), nullptr, client.cx - kScrollBarWidth, 0, kScrollBarWidth, client.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CListBox::UpdateScrollState()
@@ -166,7 +174,7 @@ void CListBox::Paint(HDC dc) const
 {
     const SIZE client = ClientSize();
     const RECT all{0, 0, client.cx, client.cy};
-    ::FillRect(dc, &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    ::FillRect(dc, &all, SkinColours::BackgroundBrush());
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selectFont(dc, Font());
     const int right = client.cx - (m_scrollBarShown ? kScrollBarWidth : 0);
@@ -255,7 +263,7 @@ void CListBox::OnVScroll(WPARAM wParam)
 
 LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const POINT point = Placement::MousePoint(m_hwnd, lParam);
     switch (message)
     {
     case WM_MOUSEMOVE:
@@ -289,16 +297,7 @@ LRESULT CListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 1; // the paint covers every pixel
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        const SIZE client = ClientSize();
-        CCanvas canvas(dc, client.cx, client.cy);
-        if (canvas)
-        {
-            Paint(canvas.Dc());
-            canvas.CopyTo(dc, 0, 0);
-        }
-        ::EndPaint(m_hwnd, &paint);
+        PaintBuffered(m_hwnd, Scale(), ClientUnits(), [this](HDC dc) { Paint(dc); });
         return 0;
     }
     default:

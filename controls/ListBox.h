@@ -54,6 +54,8 @@ public:
     long AccessibleItemCount() const override { return Count(); }
     RECT AccessibleItemRect(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The rows take the colours of the theme of now.
+    void OnThemeChanged() override;
 
 private:
     struct Row

@@ -1,5 +1,6 @@
 // The colours of list texts and row highlights, from the configuration or,
-// without one, the configuration's defaults.
+// without one, the configuration's defaults; with a high-contrast theme on,
+// the theme's text and highlight colours.
 #pragma once
 
 #include "base/Platform.h"

@@ -9,7 +9,10 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/ImageButton.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,13 +74,12 @@ CProgressList::CProgressList(IProgressListHost& host, int reservedHeight) : m_ho
 {
     CProgressbar::SetListWidthInEffect();
     ControlClass::Register(kClassName, Ui::Instance(), ControlClass::Cursor::None);
-    RECT page{};
-    ::GetClientRect(host.PageWindow(), &page);
+    const RECT page = Placement::ClientRect(host.PageWindow());
     m_listHeight = std::max(0, static_cast<int>(page.bottom - page.top) - reservedHeight - kPageTextsHeight);
     // The bars are children: clipping them out keeps erasing off them.
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"progresscontrol", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
-                               std::max(0, static_cast<int>(page.right) - kPageMargin), m_listHeight, host.PageWindow(), nullptr,
-                               Ui::Instance(), this);
+    m_hwnd = Placement::Create(0, kClassName, L"progresscontrol", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0,
+                               std::max(0, static_cast<int>(page.right) - kPageMargin), m_listHeight,
+                               host.PageWindow(), nullptr, this);
 }
 
 CProgressList::~CProgressList()
@@ -92,8 +94,7 @@ void CProgressList::CreateScrollParts()
 {
     if (!m_hwnd)
         return;
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     const auto makeArrow = [this](int id, long image, int x, int y) {
         auto arrow = std::make_unique<CImageButton>(this, id);
         arrow->Create();
@@ -320,11 +321,13 @@ void CProgressList::Refresh()
         Invalidate(true);
     row.shownPercentage = percent;
     const ProgressRowLayout::RowPlaces& at = row.places;
-    const RECT text{at.percentageX + 5, at.top, at.percentageX + 35, at.top + 30};
+    const CDisplayScale scale = Scale();
+    const RECT text = scale.Pixels(RECT{at.percentageX + 5, at.top, at.percentageX + 35, at.top + 30});
     ::InvalidateRect(m_hwnd, &text, FALSE);
     if (m_host.IsCancelling())
     {
-        const RECT beside{at.percentageX + 40, at.percentage.top, at.percentageX + 60, at.percentage.top + 30};
+        const RECT beside =
+            scale.Pixels(RECT{at.percentageX + 40, at.percentage.top, at.percentageX + 60, at.percentage.top + 30});
         ::InvalidateRect(m_hwnd, &beside, TRUE);
     }
 }
@@ -432,9 +435,9 @@ void CProgressList::InvalidateRows()
 {
     if (!m_hwnd)
         return;
-    RECT rows{};
-    ::GetClientRect(m_hwnd, &rows);
+    RECT rows = ClientUnits();
     rows.right -= kScrollBarStrip;
+    rows = Scale().Pixels(rows);
     ::InvalidateRect(m_hwnd, &rows, TRUE);
 }
 
@@ -506,14 +509,14 @@ void CProgressList::PaintRowImage(HDC dc, CSkinImage* image, RECT box) const
 {
     if (!image)
         return;
-    const int width = image->GetWidth(CSkinImage::ColourPlane);
-    const int height = image->GetHeight(CSkinImage::ColourPlane);
+    const int width = SkinDrawing::UnitWidth(image);
+    const int height = SkinDrawing::UnitHeight(image);
     const RECT placed = ProgressRowLayout::FitImage(box, width, height);
     // Composed over the page background where the image sits on the page, so
     // its soft edges blend into what lies around the list.
-    if (image->HasMask() && m_pageBackground &&
-        image->SetBackground(m_pageBackground->GetBitmap(CSkinImage::ColourPlane)))
-        image->Compose(m_onPage.x + placed.left, m_onPage.y + placed.top);
+    if (image->HasMask() && m_pageBackground)
+        SkinDrawing::ComposeOver(image, m_pageBackground->GetBitmap(CSkinImage::ColourPlane),
+                                 m_onPage.x + placed.left, m_onPage.y + placed.top);
     // A mirrored list would turn the picture round.
     const DWORD rop = (::GetLayout(dc) & LAYOUT_RTL) ? SRCCOPY | NOMIRRORBITMAP : SRCCOPY;
     const int placedWidth = placed.right - placed.left;
@@ -568,21 +571,19 @@ void CProgressList::PaintRow(HDC dc, ProgressRow& row, int clientRight, int& sta
             RECT status = at.status;
             ::FillRect(dc, &status, windowBrush);
         }
-        const int width = row.tick->GetWidth(CSkinImage::ColourPlane);
-        const int height = row.tick->GetHeight(CSkinImage::ColourPlane);
+        const int width = SkinDrawing::UnitWidth(row.tick);
+        const int height = SkinDrawing::UnitHeight(row.tick);
         PaintRowImage(dc, row.tick, RECT{at.tick.x, at.tick.y, at.tick.x + width, at.tick.y + height});
     }
 }
 
 void CProgressList::Paint(HDC dc)
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     const HFONT font = m_host.PageFont();
     CSelectObject selectFont(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
     ::SetBkMode(dc, TRANSPARENT);
-    const CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
 
     int statusBottom = INT_MIN;
     for (ProgressRow& row : m_rows)
@@ -620,10 +621,8 @@ LRESULT CProgressList::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     {
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        Paint(dc);
-        ::EndPaint(m_hwnd, &paint);
+        CScaledPaint paint(m_hwnd, Scale());
+        Paint(paint.Dc());
         return 0;
     }
     case WM_DRAWITEM:

@@ -3,6 +3,8 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <atomic>
 #include <oleacc.h>
@@ -33,12 +35,12 @@ void CProgressbar::SetListWidthInEffect(bool inEffect) { g_listWidthInEffect = i
 CProgressbar::CProgressbar(CWindow* owner, int controlId)
 {
     CSkinImage* background = SkinDrawing::Image(Ui::Resources(), kImageIds[Background]);
-    const int width = background ? background->GetWidth(CSkinImage::ColourPlane) : 0;
-    const int height = background ? background->GetHeight(CSkinImage::ColourPlane) : 0;
+    const int width = SkinDrawing::UnitWidth(background);
+    const int height = SkinDrawing::UnitHeight(background);
     RegisterBarClass();
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"progressbar", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
+    m_hwnd = Placement::Create(0, kClassName, L"progressbar", WS_CHILD | WS_VISIBLE, 0, 0, width, height,
                                owner ? owner->Handle() : nullptr,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), Ui::Instance(), this);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), this);
 }
 
 CProgressbar::~CProgressbar()
@@ -105,20 +107,21 @@ void CProgressbar::FetchImages()
 void CProgressbar::Move(int x, int y)
 {
     CWindow::Move(x, y);
+    ComposeImages();
+}
+
+void CProgressbar::ComposeImages()
+{
     FetchImages();
     for (const CSkinImage* image : m_images)
         if (!image)
             return;
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     const CSkinImage* page = m_images[PageBackground];
-    const int offsetX = page->GetWidth(CSkinImage::ColourPlane) / 2 - (client.right - client.left) / 2;
-    const int offsetY = page->GetHeight(CSkinImage::ColourPlane) / 2 - (client.bottom - client.top) / 2;
+    const int offsetX = SkinDrawing::UnitWidth(page) / 2 - (client.right - client.left) / 2;
+    const int offsetY = SkinDrawing::UnitHeight(page) / 2 - (client.bottom - client.top) / 2;
     for (ImageSlot slot : {Background, HighlightStart, Highlight, HighlightEnd})
-    {
-        m_images[slot]->SetBackground(page->GetBitmap(CSkinImage::ColourPlane));
-        m_images[slot]->Compose(offsetX, offsetY);
-    }
+        SkinDrawing::ComposeOver(m_images[slot], page->GetBitmap(CSkinImage::ColourPlane), offsetX, offsetY);
 }
 
 void CProgressbar::Paint(HDC dc, RECT client) const
@@ -128,7 +131,7 @@ void CProgressbar::Paint(HDC dc, RECT client) const
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
     const CSkinImage* start = m_images[HighlightStart];
-    const int startWidth = start ? start->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int startWidth = SkinDrawing::UnitWidth(start);
     const int fill = m_range == 0 ? 0 : static_cast<int>(static_cast<long long>(m_position) * (width - startWidth) /
                                                          static_cast<long long>(m_range));
     const DWORD mirrored = Ui::RightToLeft() ? SRCCOPY | NOMIRRORBITMAP : SRCCOPY;
@@ -150,12 +153,8 @@ LRESULT CProgressbar::WindowProc(UINT message, WPARAM, LPARAM)
     {
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        RECT client{};
-        ::GetClientRect(m_hwnd, &client);
-        Paint(dc, client);
-        ::EndPaint(m_hwnd, &paint);
+        CScaledPaint paint(m_hwnd, Scale());
+        Paint(paint.Dc(), ClientUnits());
         return 0;
     }
     case WM_ERASEBKGND:

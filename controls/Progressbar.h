@@ -28,8 +28,11 @@ public:
 
     // Moves the bar and composes its images over the page background.
     void Move(int x, int y) override;
+    // The images are composed again at the new scale.
+    void OnScaleChanged() override { ComposeImages(); }
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnThemeChanged() override { ComposeImages(); }
 
     // Paints the bar into `dc` over the given client rectangle.
     void Paint(HDC dc, RECT client) const;
@@ -50,6 +53,8 @@ private:
     };
 
     void FetchImages();
+    // Lays the bar's images over the page background beneath the bar.
+    void ComposeImages();
 
     unsigned m_range = kInitialRange;
     unsigned m_position = 0;

@@ -5,6 +5,8 @@
 #include "controls/TextLimits.h"
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <algorithm>
 #include <oleacc.h>
@@ -23,8 +25,8 @@ constexpr long kFaces[] = {930, 932, 934, 936, 937, 938, 940, 942, 944, 945};
 
 bool IsPressKey(WPARAM key) { return key == VK_RETURN || key == VK_SPACE || key == kSelectKey; }
 
-int Width(const CSkinImage* image) { return image ? image->GetWidth(CSkinImage::ColourPlane) : 0; }
-int Height(const CSkinImage* image) { return image ? image->GetHeight(CSkinImage::ColourPlane) : 0; }
+int Width(const CSkinImage* image) { return SkinDrawing::UnitWidth(image); }
+int Height(const CSkinImage* image) { return SkinDrawing::UnitHeight(image); }
 } // namespace
 
 CRadioButton::CRadioButton(CWindow* owner, int controlId) : m_owner(owner), m_controlId(controlId) {}
@@ -47,9 +49,9 @@ void CRadioButton::Create(CWindow* owner, const RECT& rect, int controlId, HINST
     m_y = rect.top;
     m_width = rect.right - rect.left;
     m_height = rect.bottom - rect.top;
-    ::CreateWindowExW(0, kRadioButtonClassName, text.c_str(), kRadioStyle, m_x, m_y, m_width, m_height,
+    Placement::Create(0, kRadioButtonClassName, text.c_str(), kRadioStyle, m_x, m_y, m_width, m_height,
                       owner ? owner->Handle() : nullptr,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), instance, this);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), this);
 }
 
 void CRadioButton::SetLabel(const std::wstring& label) { m_label = TextLimits::Bounded(label); }
@@ -133,6 +135,7 @@ void CRadioButton::SizeToContent()
     RECT label{faceWidth, 0, faceWidth, 0};
     {
         CWindowDC dc(m_hwnd);
+        CScaledDc mapped(dc.Get(), Scale());
         CSelectObject font(dc.Get(), Font());
         ::DrawTextW(dc.Get(), m_label.c_str(), -1, &label, kMeasureFormat);
     }
@@ -141,7 +144,7 @@ void CRadioButton::SizeToContent()
     m_width = label.right;
     m_height = label.bottom;
     m_sized = true;
-    ::SetWindowPos(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
     SetTooltip(std::wstring(m_tooltipText), true);
 }
 
@@ -154,7 +157,7 @@ void CRadioButton::PaintInto(HDC dc, const RECT& area)
     const int faceHeight = Height(m_face);
     if (m_face)
     {
-        const RECT source{0, 0, faceWidth, faceHeight};
+        const RECT source = SkinDrawing::ImageScale().Pixels(RECT{0, 0, faceWidth, faceHeight});
         const HBITMAP colours = m_face->GetBitmap(CSkinImage::ColourPlane);
         // The face keeps its drawn direction in a right-to-left layout.
         if (Ui::RightToLeft())
@@ -174,17 +177,20 @@ void CRadioButton::PaintInto(HDC dc, const RECT& area)
         FocusFrame::Draw(dc, area);
 }
 
-void CRadioButton::DrawInto(const DRAWITEMSTRUCT& item) { PaintInto(item.hDC, item.rcItem); }
+void CRadioButton::DrawInto(const DRAWITEMSTRUCT& item)
+{
+    const CDisplayScale scale = Scale();
+    CScaledDc mapped(item.hDC, scale);
+    const RECT& pixels = item.rcItem;
+    PaintInto(item.hDC, RECT{scale.Units(pixels.left), scale.Units(pixels.top), scale.Units(pixels.right),
+                             scale.Units(pixels.bottom)});
+}
 
 void CRadioButton::RepaintNow()
 {
     SizeToContent();
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    PaintInto(dc, client);
-    ::EndPaint(m_hwnd, &paint);
+    CScaledPaint paint(m_hwnd, Scale());
+    PaintInto(paint.Dc(), ClientUnits());
 }
 
 void CRadioButton::Notify(WORD code)
@@ -227,9 +233,8 @@ LRESULT CRadioButton::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (m_owner && m_owner->Handle())
         {
             // The owner repaints the area so that the focus frame goes.
-            RECT client{};
-            ::GetClientRect(m_hwnd, &client);
-            const RECT area{m_x, m_y, m_x + client.right, m_y + client.bottom};
+            const RECT client = ClientUnits();
+            const RECT area = Scale().Pixels(RECT{m_x, m_y, m_x + client.right, m_y + client.bottom});
             ::InvalidateRect(m_owner->Handle(), &area, TRUE);
         }
         return 0;

@@ -4,6 +4,8 @@
 #include <richedit.h>
 
 #include "config/TextFileDecoder.h"
+#include "window/Placement.h"
+#include "window/SkinColours.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -105,9 +107,10 @@ bool CRichTextView::Create(CWindow* parent, const RECT& rect, int controlId, HIN
     m_library.reset(::LoadLibraryW(kLibrary));
     if (!m_library)
         return false;
-    m_hwnd = ::CreateWindowExW(WS_EX_NOPARENTNOTIFY, kClassName, L"", kStyle, rect.left, rect.top,
+    (void)instance;
+    m_hwnd = Placement::Create(WS_EX_NOPARENTNOTIFY, kClassName, L"", kStyle, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top, parent ? parent->Handle() : nullptr,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, nullptr);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), nullptr);
     if (!m_hwnd)
     {
         m_library.reset();
@@ -133,6 +136,7 @@ bool CRichTextView::LoadFile(const std::wstring& path, bool richText)
         stream.dwCookie = reinterpret_cast<DWORD_PTR>(file.get());
         stream.pfnCallback = &ReadFromFile;
         ::SendMessageW(m_hwnd, EM_STREAMIN, SF_RTF, reinterpret_cast<LPARAM>(&stream));
+        TakeThemeColours();
         return true;
     }
     const std::vector<std::uint8_t> bytes = ReadAll(file.get());
@@ -141,7 +145,20 @@ bool CRichTextView::LoadFile(const std::wstring& path, bool richText)
     stream.dwCookie = reinterpret_cast<DWORD_PTR>(&cursor);
     stream.pfnCallback = &ReadFromText;
     ::SendMessageW(m_hwnd, EM_STREAMIN, SF_TEXT | SF_UNICODE, reinterpret_cast<LPARAM>(&stream));
+    TakeThemeColours();
     return true;
+}
+
+void CRichTextView::TakeThemeColours()
+{
+    if (!SkinColours::HighContrast())
+        return;
+    ::SendMessageW(m_hwnd, EM_SETBKGNDCOLOR, TRUE, 0); // the system's window colour
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    format.dwMask = CFM_COLOR | CFM_BACKCOLOR;
+    format.dwEffects = CFE_AUTOCOLOR | CFE_AUTOBACKCOLOR;
+    ::SendMessageW(m_hwnd, EM_SETCHARFORMAT, SCF_ALL, reinterpret_cast<LPARAM>(&format));
 }
 
 LRESULT CRichTextView::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -21,7 +21,8 @@ public:
     bool Create(CWindow* parent, const RECT& rect, int controlId, HINSTANCE instance);
     // Replaces the shown text with the file's: RTF when `richText`, else
     // UTF-16 plain text. False when the file cannot be opened (the view is
-    // then left as it was) or there is no control.
+    // then left as it was) or there is no control. With a high-contrast
+    // theme on, the text takes the theme's colours, whatever the file says.
     bool LoadFile(const std::wstring& path, bool richText);
 
     // The control window is driven through its own messages; this object's
@@ -36,6 +37,7 @@ private:
     using CLibrary = std::unique_ptr<std::remove_pointer_t<HMODULE>, CLibraryRelease>;
 
     void DestroyControl();
+    void TakeThemeColours();
 
     CLibrary m_library;
 };

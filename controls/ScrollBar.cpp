@@ -4,6 +4,8 @@
 #include "resources/SkinImage.h"
 #include "window/Canvas.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <oleacc.h>
 #include <windowsx.h>
@@ -22,8 +24,8 @@ constexpr long kDownArrowImages[] = {970, 972, 974}; // normal, hovered, pressed
 // Top, grip, filling and bottom of each thumb colour: white, blue, grey.
 constexpr long kThumbImages[3][4] = {{785, 782, 779, 776}, {783, 780, 777, 774}, {784, 781, 778, 775}};
 
-int Width(const CSkinImage* image) { return image ? image->GetWidth(CSkinImage::ColourPlane) : 0; }
-int Height(const CSkinImage* image) { return image ? image->GetHeight(CSkinImage::ColourPlane) : 0; }
+int Width(const CSkinImage* image) { return SkinDrawing::UnitWidth(image); }
+int Height(const CSkinImage* image) { return SkinDrawing::UnitHeight(image); }
 
 bool Contains(const RECT& rect, POINT point) { return ::PtInRect(&rect, point) != FALSE; }
 
@@ -48,9 +50,9 @@ bool CScrollBar::Create(HWND parent, HWND notifyWindow, const RECT& rect, int co
 {
     ControlClass::Register(kClassName, instance, ControlClass::Cursor::Arrow);
     m_notify = notifyWindow;
-    m_hwnd = ::CreateWindowExW(0, kClassName, L"VScrollBar", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
+    m_hwnd = Placement::Create(0, kClassName, L"VScrollBar", WS_CHILD | WS_VISIBLE, rect.left, rect.top,
                                rect.right - rect.left, rect.bottom - rect.top, parent,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, this);
+                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), this);
     if (!m_hwnd)
         return false;
     ::SetWindowPos(m_hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -79,16 +81,21 @@ void CScrollBar::FetchImages()
             *slots[piece] = image;
             // The pieces are laid over the track once; the thumb is built
             // from these composites at every layout.
-            if (image && track && image->SetBackground(track))
-                image->Compose(0, 0);
+            if (image && track)
+                SkinDrawing::ComposeOver(image, track, 0, 0);
         }
     }
 }
 
+void CScrollBar::OnThemeChanged()
+{
+    FetchImages();
+    Layout();
+}
+
 void CScrollBar::Layout()
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     m_width = client.right - client.left;
     m_height = client.bottom - client.top;
     m_thumbHeight = m_height;
@@ -101,7 +108,7 @@ void CScrollBar::Layout()
     if (piecesComplete && m_pageStep + Span() != 0)
     {
         const double ratio = static_cast<double>(m_pageStep) / static_cast<double>(m_pageStep + Span());
-        CCanvas track(nullptr, m_width, m_height);
+        CCanvas track(nullptr, m_width, m_height, SkinDrawing::ImageScale());
         SkinDrawing::Stretch(track.Dc(), m_trackImage, 0, 0, m_width, m_height);
         m_track = track.TakeBitmap();
         m_thumbHeight = static_cast<int>(std::floor(m_height * ratio));
@@ -342,7 +349,7 @@ void CScrollBar::Paint(HDC dc) const
 
 LRESULT CScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    const POINT point = Placement::MousePoint(m_hwnd, lParam);
     switch (message)
     {
     case WM_SIZE:
@@ -350,15 +357,7 @@ LRESULT CScrollBar::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_PAINT:
     {
-        PAINTSTRUCT paint;
-        const HDC dc = ::BeginPaint(m_hwnd, &paint);
-        CCanvas canvas(dc, m_width, m_height);
-        if (canvas)
-        {
-            Paint(canvas.Dc());
-            canvas.CopyTo(dc, 0, 0);
-        }
-        ::EndPaint(m_hwnd, &paint);
+        PaintBuffered(m_hwnd, Scale(), RECT{0, 0, m_width, m_height}, [this](HDC dc) { Paint(dc); });
         return 0;
     }
     case WM_ERASEBKGND:

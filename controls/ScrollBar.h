@@ -78,6 +78,8 @@ public:
     void Paint(HDC dc) const;
     AccessibleFacts Describe(long item) const override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The track and the thumbs are assembled again.
+    void OnThemeChanged() override;
 
 private:
     // Why the bar holds the mouse, if it does.
@@ -96,6 +98,12 @@ private:
         ThumbColourCount
     };
 
+    // The thumb and track are made again from the images at the new scale.
+    void OnScaleChanged() override
+    {
+        FetchImages();
+        Layout();
+    }
     void FetchImages();
     void Layout();
     void PlaceThumb();

@@ -6,7 +6,7 @@
 
 namespace
 {
-int HeightOf(const CSkinImage* image) { return image ? image->GetHeight(CSkinImage::ColourPlane) : 0; }
+int HeightOf(const CSkinImage* image) { return SkinDrawing::UnitHeight(image); }
 } // namespace
 
 int ThumbPieces::MinimumHeight() const { return HeightOf(top) + HeightOf(bottom) + HeightOf(filling); }
@@ -15,7 +15,7 @@ CBitmap AssembleThumb(const ThumbPieces& pieces, int width, int height)
 {
     if (!pieces.Complete())
         return CBitmap();
-    CCanvas canvas(nullptr, width, height);
+    CCanvas canvas(nullptr, width, height, SkinDrawing::ImageScale());
     if (!canvas)
         return CBitmap();
     const int topHeight = HeightOf(pieces.top);

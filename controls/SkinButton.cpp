@@ -2,6 +2,8 @@
 
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 #include <oleacc.h>
 
@@ -60,9 +62,9 @@ bool CSkinButton::Create(CWindow* parent, const RECT& rect, int controlId, HINST
     windowClass.lpszClassName = kClassName;
     ::RegisterClassExW(&windowClass);
     m_parent = parent;
-    ::CreateWindowExW(0, kClassName, text.c_str(), kButtonStyle, rect.left, rect.top, rect.right - rect.left,
+    Placement::Create(0, kClassName, text.c_str(), kButtonStyle, rect.left, rect.top, rect.right - rect.left,
                       rect.bottom - rect.top, parent ? parent->Handle() : nullptr,
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), instance, this);
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(static_cast<WORD>(controlId))), this);
     m_createdAt = POINT{rect.left, rect.top};
     return false;
 }
@@ -104,26 +106,25 @@ void CSkinButton::PaintInto(HDC dc, int width, int height, bool keepUnmirrored)
         return;
     if (m_parentBackground)
     {
-        m_face->SetBackground(m_parentBackground->GetBitmap(CSkinImage::ColourPlane));
-        int x = m_parentBackground->GetWidth(CSkinImage::ColourPlane) / 2 - width / 2;
-        int y = m_parentBackground->GetHeight(CSkinImage::ColourPlane) / 2 - height / 2;
+        int x = SkinDrawing::UnitWidth(m_parentBackground) / 2 - width / 2;
+        int y = SkinDrawing::UnitHeight(m_parentBackground) / 2 - height / 2;
         if (m_useOffset && m_parent && m_parent->Handle())
         {
             RECT mine{}, theirs{};
             ::GetWindowRect(m_hwnd, &mine);
             ::GetWindowRect(m_parent->Handle(), &theirs);
-            x = mine.left - theirs.left;
-            y = mine.top - theirs.top;
+            const CDisplayScale scale = Scale();
+            x = scale.Units(mine.left - theirs.left);
+            y = scale.Units(mine.top - theirs.top);
         }
-        m_face->Compose(x, y);
+        SkinDrawing::ComposeOver(m_face, m_parentBackground->GetBitmap(CSkinImage::ColourPlane), x, y);
     }
     int iconX = 0, iconY = 0;
     if (m_icon)
     {
-        iconX = (width - m_icon->GetWidth(CSkinImage::ColourPlane)) >> 1;
-        iconY = (height - m_icon->GetHeight(CSkinImage::ColourPlane)) >> 1;
-        m_icon->SetBackground(m_face->GetBitmap(CSkinImage::ColourPlane));
-        m_icon->Compose(iconX, iconY);
+        iconX = (width - SkinDrawing::UnitWidth(m_icon)) >> 1;
+        iconY = (height - SkinDrawing::UnitHeight(m_icon)) >> 1;
+        SkinDrawing::ComposeOver(m_icon, m_face->GetBitmap(CSkinImage::ColourPlane), iconX, iconY);
     }
     if (keepUnmirrored && Ui::RightToLeft())
         SkinDrawing::StretchPart(dc, m_face, -1, 0, width, height, RECT{0, 0, width, height},
@@ -134,8 +135,8 @@ void CSkinButton::PaintInto(HDC dc, int width, int height, bool keepUnmirrored)
         return;
     // Icons keep their drawn direction too: a check mark or the left arrow
     // the skin gives for right-to-left layout must not be turned round.
-    const int iconWidth = m_icon->GetWidth(CSkinImage::ColourPlane);
-    const int iconHeight = m_icon->GetHeight(CSkinImage::ColourPlane);
+    const int iconWidth = SkinDrawing::UnitWidth(m_icon);
+    const int iconHeight = SkinDrawing::UnitHeight(m_icon);
     if (keepUnmirrored && Ui::RightToLeft())
         SkinDrawing::StretchPart(dc, m_icon, iconX - 1, iconY, iconWidth, iconHeight,
                                  RECT{0, 0, iconWidth, iconHeight}, SRCCOPY | NOMIRRORBITMAP);
@@ -145,17 +146,17 @@ void CSkinButton::PaintInto(HDC dc, int width, int height, bool keepUnmirrored)
 
 void CSkinButton::DrawInto(const DRAWITEMSTRUCT& item)
 {
-    PaintInto(item.hDC, item.rcItem.right - item.rcItem.left, item.rcItem.bottom - item.rcItem.top, false);
+    const CDisplayScale scale = Scale();
+    CScaledDc mapped(item.hDC, scale);
+    PaintInto(item.hDC, scale.Units(item.rcItem.right - item.rcItem.left),
+              scale.Units(item.rcItem.bottom - item.rcItem.top), false);
 }
 
 void CSkinButton::RepaintNow()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    PaintInto(dc, client.right, client.bottom, true);
-    ::EndPaint(m_hwnd, &paint);
+    CScaledPaint paint(m_hwnd, Scale());
+    const RECT client = ClientUnits();
+    PaintInto(paint.Dc(), client.right, client.bottom, true);
 }
 
 void CSkinButton::Notify(WORD code)

@@ -32,14 +32,14 @@ void CStaticBitmap::Paint(HDC dc)
     {
         if (m_image)
         {
-            m_width = m_image->GetWidth(CSkinImage::ColourPlane);
-            m_height = m_image->GetHeight(CSkinImage::ColourPlane);
+            m_width = SkinDrawing::UnitWidth(m_image);
+            m_height = SkinDrawing::UnitHeight(m_image);
         }
         ApplyPlace();
         m_sized = true;
     }
 
-    if (m_image && m_backgroundImage && m_image->SetBackground(m_backgroundImage->GetBitmap(CSkinImage::ColourPlane)))
+    if (m_image && m_backgroundImage)
     {
         // Composed over the part of the background that lies beneath the
         // control (its place inside its parent), so its transparent edges
@@ -55,13 +55,17 @@ void CStaticBitmap::Paint(HDC dc)
             place = POINT{mine.left - theirs.left, mine.top - theirs.top};
             if (::GetWindowLongPtrW(parent, GWL_EXSTYLE) & WS_EX_LAYOUTRTL)
                 place.x = theirs.right - mine.right;
+            place = Scale().Units(place);
         }
-        const bool composed = m_image->Compose(place.x, place.y) >= 0;
+        const bool composed = SkinDrawing::ComposeOver(
+            m_image, m_backgroundImage->GetBitmap(CSkinImage::ColourPlane), place.x, place.y);
         const HBITMAP face = m_image->GetBitmap(composed ? CSkinImage::CompositePlane : CSkinImage::ColourPlane);
+        const CDisplayScale imageScale = SkinDrawing::ImageScale();
         const SIZE faceSize = SkinDrawing::BitmapSize(face);
-        const int width = std::min<int>(m_width, faceSize.cx);
-        const int height = std::min<int>(m_height, faceSize.cy);
-        SkinDrawing::StretchBitmap(dc, face, 0, 0, width, height, RECT{0, 0, width, height});
+        const int width = std::min<int>(m_width, imageScale.Units(faceSize.cx));
+        const int height = std::min<int>(m_height, imageScale.Units(faceSize.cy));
+        SkinDrawing::StretchBitmap(dc, face, 0, 0, width, height,
+                                   RECT{0, 0, imageScale.Pixels(width), imageScale.Pixels(height)});
     }
     DrawFocusFrameIfFocused(dc);
 }

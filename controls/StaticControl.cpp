@@ -2,6 +2,8 @@
 
 #include "controls/FocusFrame.h"
 #include "controls/TextLimits.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
 
 namespace
 {
@@ -36,9 +38,10 @@ bool CStaticControl::Create(HWND parent, const RECT& rect, int controlId, HINSTA
     RegisterStaticClass(m_className, instance, m_background == Background::WindowColour);
     const int width = rect.right - rect.left;
     const int height = rect.bottom - rect.top;
-    const HWND window = ::CreateWindowExW(0, m_className, m_text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
-                                         rect.left, rect.top, width, height, parent,
-                                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), instance, this);
+    (void)instance; // the setup's own, as every window's
+    const HWND window = Placement::Create(0, m_className, m_text.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP,
+                                          rect.left, rect.top, width, height, parent,
+                                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(controlId)), this);
     if (!window || !::IsWindow(window))
         return false;
     m_x = rect.left;
@@ -53,16 +56,14 @@ RECT CStaticControl::GetRect() const { return RECT{m_x, m_y, m_x + m_width, m_y 
 
 void CStaticControl::ApplyPlace()
 {
-    if (m_hwnd)
-        ::SetWindowPos(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, m_x, m_y, m_width, m_height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CStaticControl::DrawFocusFrameIfFocused(HDC dc) const
 {
     if (!m_focused)
         return;
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     FocusFrame::Draw(dc, client);
 }
 
@@ -81,18 +82,16 @@ void CStaticControl::OnFocusLost()
     const HWND parent = ::GetParent(m_hwnd);
     if (parent)
     {
-        const RECT place = GetRect();
+        const RECT place = Scale().Pixels(GetRect());
         ::InvalidateRect(parent, &place, m_background == Background::WindowColour ? TRUE : FALSE);
     }
 }
 
 void CStaticControl::OnPaintMessage()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    if (dc)
-        Paint(dc);
-    ::EndPaint(m_hwnd, &paint);
+    CScaledPaint paint(m_hwnd, Scale());
+    if (paint.Dc())
+        Paint(paint.Dc());
 }
 
 LRESULT CStaticControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

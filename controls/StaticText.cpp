@@ -3,6 +3,7 @@
 #include "config/Configuration.h"
 #include "controls/TextLimits.h"
 #include "resources/Fonts.h"
+#include "window/SkinColours.h"
 
 #include <cwchar>
 #include <oleacc.h>
@@ -64,11 +65,10 @@ void CStaticText::MoveTo(int x, int y)
 void CStaticText::Paint(HDC dc)
 {
     CSelectObject font(dc, Font());
-    const CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
+    ::SetBkColor(dc, SkinColours::Background());
 
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    RECT client = ClientUnits();
     if (m_autoSize && !m_sized)
     {
         RECT measured = client;
@@ -77,7 +77,7 @@ void CStaticText::Paint(HDC dc)
         m_height = measured.bottom - measured.top;
         ApplyPlace();
         m_sized = true;
-        ::GetClientRect(m_hwnd, &client);
+        client = ClientUnits();
     }
     ::DrawTextW(dc, m_text.c_str(), -1, &client, kTextFormat);
     DrawFocusFrameIfFocused(dc);

@@ -31,11 +31,9 @@ CStepIndicator::CStepIndicator(CResources* resources) : m_resources(resources)
     m_rightEnd = SkinDrawing::Image(resources, 795);
     m_highlight = SkinDrawing::Image(resources, 744);
     m_separator = SkinDrawing::Image(resources, 742);
-    if (m_bar && m_page)
-        m_bar->SetBackground(m_page->GetBitmap(CSkinImage::ColourPlane));
 }
 
-int CStepIndicator::Width() const { return m_bar ? m_bar->GetWidth(CSkinImage::ColourPlane) : 0; }
+int CStepIndicator::Width() const { return SkinDrawing::UnitWidth(m_bar); }
 
 std::wstring CStepIndicator::StepText() const
 {
@@ -61,43 +59,40 @@ void CStepIndicator::Draw(HDC dc, int x, int y)
 
     const int barLeft = x;
     const int barTop = y + textHeight + 2;
+    const HBITMAP page = m_page ? m_page->GetBitmap(CSkinImage::ColourPlane) : nullptr;
     if (m_bar)
     {
-        m_bar->Compose(barLeft, barTop);
+        if (page)
+            ComposeOver(m_bar, page, barLeft, barTop);
         Copy(dc, m_bar, barLeft, barTop);
     }
-    const HBITMAP page = m_page ? m_page->GetBitmap(CSkinImage::ColourPlane) : nullptr;
     if (m_leftEnd && page)
     {
-        m_leftEnd->SetBackground(page);
-        m_leftEnd->Compose(barLeft, barTop);
+        ComposeOver(m_leftEnd, page, barLeft, barTop);
         Copy(dc, m_leftEnd, barLeft, barTop);
     }
-    const int leftEndWidth = m_leftEnd ? m_leftEnd->GetWidth(CSkinImage::ColourPlane) : 0;
-    const int rightEndWidth = m_rightEnd ? m_rightEnd->GetWidth(CSkinImage::ColourPlane) : 0;
+    const int leftEndWidth = SkinDrawing::UnitWidth(m_leftEnd);
+    const int rightEndWidth = SkinDrawing::UnitWidth(m_rightEnd);
     const int highlightLeft = barLeft + leftEndWidth;
     int highlightRight = highlightLeft;
     if (m_current > 0)
         highlightRight = m_current < m_count ? barLeft + m_current * segment : barLeft + m_count * segment - rightEndWidth;
     if (m_highlight && page)
     {
-        m_highlight->SetBackground(page);
-        m_highlight->Compose(highlightLeft, barTop);
+        ComposeOver(m_highlight, page, highlightLeft, barTop);
         Stretch(dc, m_highlight, highlightLeft, barTop, highlightRight - highlightLeft,
-                m_highlight->GetHeight(CSkinImage::ColourPlane));
+                SkinDrawing::UnitHeight(m_highlight));
     }
     if (m_rightEnd && page && m_current >= m_count)
     {
-        m_rightEnd->SetBackground(page);
-        m_rightEnd->Compose(highlightRight, barTop);
+        ComposeOver(m_rightEnd, page, highlightRight, barTop);
         Copy(dc, m_rightEnd, highlightRight, barTop);
     }
     if (m_separator && m_highlight)
     {
-        m_separator->SetBackground(m_highlight->GetBitmap(CSkinImage::ColourPlane));
-        m_separator->Compose(0, 0);
-        const int separatorWidth = m_separator->GetWidth(CSkinImage::ColourPlane);
-        const int separatorHeight = m_separator->GetHeight(CSkinImage::ColourPlane) - 6;
+        ComposeOver(m_separator, m_highlight->GetBitmap(CSkinImage::ColourPlane), 0, 0);
+        const int separatorWidth = SkinDrawing::UnitWidth(m_separator);
+        const int separatorHeight = SkinDrawing::UnitHeight(m_separator) - 6;
         for (int i = 1; i < m_count; ++i)
             StretchPart(dc, m_separator, barLeft + i * segment, barTop + 3, separatorWidth, separatorHeight,
                         RECT{0, 3, separatorWidth, 3 + separatorHeight});

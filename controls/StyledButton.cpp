@@ -3,6 +3,7 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
 
 namespace
 {
@@ -44,9 +45,8 @@ void CStyledButton::SetStyle(int style)
     if (!face)
         return;
     m_face = face;
-    if (m_hwnd)
-        ::SetWindowPos(m_hwnd, nullptr, m_createdAt.x, m_createdAt.y, face->GetWidth(CSkinImage::ColourPlane),
-                       face->GetHeight(CSkinImage::ColourPlane), SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, m_createdAt.x, m_createdAt.y, SkinDrawing::UnitWidth(face),
+                     SkinDrawing::UnitHeight(face), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CStyledButton::SetTooltipTextById(long textId)

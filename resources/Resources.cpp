@@ -7,6 +7,7 @@
 #include "payload/PayloadResult.h"
 #include "resources/BuiltInTexts.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastImages.h"
 #include "resources/TextFallback.h"
 
 #include <cwchar>
@@ -86,7 +87,13 @@ int CResources::LoadSkin()
     CTextTable table;
     table.Parse(bytes.data(), bytes.size(), CTextTable::kSkinLineLength);
     for (const auto& entry : table.Entries())
-        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr});
+        m_images.emplace(entry.first, ImageEntry{entry.second, nullptr, LargerSource()});
+    for (auto& sizes : ReadSkinSizes(bytes.data(), bytes.size(), CTextTable::kSkinLineLength))
+    {
+        const auto entry = m_images.find(sizes.first);
+        if (entry != m_images.end())
+            entry->second.larger.sizes = std::move(sizes.second);
+    }
     return ResourceResult::Success;
 }
 
@@ -129,6 +136,51 @@ std::wstring CResources::ImageFileName(long id) const
     return it == m_images.end() ? std::wstring() : it->second.fileName;
 }
 
+std::vector<LargerImage> CResources::LargerImages(long id) const
+{
+    const auto it = m_images.find(id);
+    return it == m_images.end() ? std::vector<LargerImage>() : it->second.larger.sizes;
+}
+
+void CResources::SetDisplayDpi(int dpi)
+{
+    if (dpi <= 0 || dpi == m_displayDpi)
+        return;
+    m_displayDpi = dpi;
+    for (auto& [id, entry] : m_images)
+        if (entry.image)
+        {
+            ScaleForDisplay(*entry.image, entry.larger);
+            ApplyHighContrast(id, *entry.image);
+        }
+    for (PackageImage& cached : m_packageImages)
+        ScaleForDisplay(*cached.image, cached.larger);
+}
+
+void CResources::ScaleForDisplay(CSkinImage& image, LargerSource& larger)
+{
+    if (m_displayDpi > 96 && !larger.read)
+    {
+        larger.read = true;
+        for (const LargerImage& size : larger.sizes)
+        {
+            if (m_extractor && m_extractor->IsArchiveOpen())
+            {
+                CPayloadBuffer buffer;
+                if (m_extractor->ReadToMemory(larger.packedFolder + size.fileName, buffer) == PayloadResult::Success &&
+                    !buffer.IsEmpty())
+                {
+                    image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size());
+                    continue;
+                }
+            }
+            if (!larger.fileFolder.empty())
+                image.AddLargerFromFile(size.percent, larger.fileFolder + size.fileName);
+        }
+    }
+    image.SetDpi(m_displayDpi);
+}
+
 int CResources::GetImage(long id, CSkinImage** image)
 {
     if (!image)
@@ -149,14 +201,65 @@ int CResources::GetImage(long id, CSkinImage** image)
             return ResourceResult::NotLoaded;
         entry.image = std::make_unique<CSkinImage>();
         *image = entry.image.get();
-        return entry.image->LoadFromMemory(buffer.Data(), buffer.Size()) ? ResourceResult::Success
-                                                                         : ResourceResult::NotLoaded;
+        if (!entry.image->LoadFromMemory(buffer.Data(), buffer.Size()))
+            return ResourceResult::NotLoaded;
+        ScaleForDisplay(*entry.image, entry.larger);
+        ApplyHighContrast(id, *entry.image);
+        return ResourceResult::Success;
     }
+    const std::wstring folder = ProgramFolder() + kGraphicFolder;
     entry.image = std::make_unique<CSkinImage>();
-    if (!entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName))
+    if (!entry.image->LoadFromFile(folder + entry.fileName))
         return ResourceResult::NotLoaded; // the empty image stays; later requests get it
+    entry.larger.fileFolder = folder;
+    ScaleForDisplay(*entry.image, entry.larger);
+    ApplyHighContrast(id, *entry.image);
     *image = entry.image.get();
     return ResourceResult::Success;
+}
+
+bool CResources::SetHighContrast(bool on)
+{
+    const HighContrastImages::Colours colours = HighContrastImages::SystemColours();
+    if (on == m_highContrast && (!on || colours == m_themeColours))
+        return false;
+    m_highContrast = on;
+    m_themeColours = colours;
+    for (auto& [id, entry] : m_images)
+        if (entry.image)
+            ReloadImage(id, entry);
+    return true;
+}
+
+void CResources::ReloadImage(long id, ImageEntry& entry)
+{
+    bool loaded = false;
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        loaded = m_extractor->ReadToMemory(entry.fileName, buffer) == PayloadResult::Success && !buffer.IsEmpty() &&
+                 entry.image->LoadFromMemory(buffer.Data(), buffer.Size());
+    }
+    else
+        loaded = entry.image->LoadFromFile(ProgramFolder() + kGraphicFolder + entry.fileName);
+    if (!loaded)
+        return;
+    // Loading again leaves the 100 % picture alone: the larger versions
+    // are read again for the display's scale.
+    entry.larger.read = false;
+    ScaleForDisplay(*entry.image, entry.larger);
+    ApplyHighContrast(id, *entry.image);
+}
+
+void CResources::ApplyHighContrast(long id, CSkinImage& image) const
+{
+    if (!m_highContrast)
+        return;
+    DecodedImage drawn;
+    if (HighContrastImages::Draw(HighContrastImages::RoleOf(id), image.GetWidth(CSkinImage::ColourPlane),
+                                 image.GetHeight(CSkinImage::ColourPlane), m_themeColours, drawn,
+                                 HighContrastImages::GlyphOf(id)))
+        image.LoadDecoded(drawn);
 }
 
 int CResources::GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName,
@@ -168,12 +271,13 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
             GetImage(kGenericPackageImage, image);
         return ResourceResult::InvalidArguments;
     }
-    const std::wstring relative = L"Packages\\" + packageDirectory + L"\\Graphic\\" + fileName;
-    for (const auto& cached : m_packageImages)
+    const std::wstring folder = L"Packages\\" + packageDirectory + L"\\Graphic\\";
+    const std::wstring relative = folder + fileName;
+    for (const PackageImage& cached : m_packageImages)
     {
-        if (cached.first == relative)
+        if (cached.relativePath == relative)
         {
-            *image = cached.second.get();
+            *image = cached.image.get();
             return ResourceResult::Success;
         }
     }
@@ -187,21 +291,25 @@ int CResources::GetPackageImage(const std::wstring& packageDirectory, const std:
             if (!loaded->LoadFromMemory(buffer.Data(), buffer.Size()))
                 return ResourceResult::NotLoaded;
             *image = loaded.get();
-            m_packageImages.emplace_back(relative, std::move(loaded));
+            m_packageImages.push_back(
+                PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, L""}});
+            ScaleForDisplay(**image, m_packageImages.back().larger);
             return ResourceResult::Success;
         }
         if (read != PayloadResult::NotFound)
             return ResourceResult::NotLoaded;
     }
-    std::wstring path = ProgramFolder() + relative;
+    std::wstring root = ProgramFolder();
     // The cache copy, once there is a cache folder (never a path relative to
     // the current folder).
-    if (!IsFile(path) && m_extractor && !m_extractor->GetDestination().empty())
-        path = m_extractor->GetDestination() + relative;
-    if (!loaded->LoadFromFile(path))
+    if (!IsFile(root + relative) && m_extractor && !m_extractor->GetDestination().empty())
+        root = m_extractor->GetDestination();
+    if (!loaded->LoadFromFile(root + relative))
         return ResourceResult::NotLoaded;
     *image = loaded.get();
-    m_packageImages.emplace_back(relative, std::move(loaded));
+    m_packageImages.push_back(
+        PackageImage{relative, std::move(loaded), {PackageImageSizes(fileName), folder, root + folder}});
+    ScaleForDisplay(**image, m_packageImages.back().larger);
     return ResourceResult::Success;
 }
 

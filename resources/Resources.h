@@ -5,8 +5,10 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
+#include "resources/HighContrastImages.h"
 #include "resources/RequiredImages.h"
 #include "resources/SkinImage.h"
+#include "resources/SkinSizeLines.h"
 #include "resources/TextTable.h"
 
 #include <map>
@@ -53,10 +55,24 @@ public:
     std::wstring RequiredImageProblem();
     // An ID that is not in the table gives Success and leaves `image` as it was.
     int GetImage(long id, CSkinImage** image);
+    // With a high-contrast theme on, images load as the theme wants them
+    // (see HighContrastImages), in the system colours of the moment. A
+    // change of either redraws the images loaded before in place (pointers
+    // to them stay valid); true when anything changed.
+    bool SetHighContrast(bool on);
+    bool HighContrast() const { return m_highContrast; }
     int GetPackageImage(const std::wstring& packageDirectory, const std::wstring& fileName, CSkinImage** image);
     size_t ImageCount() const { return m_images.size(); }
     // The file name the table gives an ID ("" when none).
     std::wstring ImageFileName(long id) const;
+    // The larger versions the table names for an ID, by percent.
+    std::vector<LargerImage> LargerImages(long id) const;
+
+    // Draws every image, those loaded so far and those loaded later, skin
+    // and package images alike, for a display of `dpi` (96 is 100 %). The
+    // window layer calls this; nothing here asks the system.
+    void SetDisplayDpi(int dpi);
+    int DisplayDpi() const { return m_displayDpi; }
 
     // --- Texts -------------------------------------------------------------------------
     // Loads the chosen language's file and, beside it, the payload's English
@@ -85,10 +101,27 @@ public:
     bool ChooseFont(LANGID language, const CConfiguration& configuration);
 
 private:
+    // Where an image's larger versions are. They are read the first time the
+    // display needs more than 100 %: at 100 % the setup reads what it did
+    // before and holds nothing more.
+    struct LargerSource
+    {
+        std::vector<LargerImage> sizes;
+        std::wstring packedFolder; // in the packed payload
+        std::wstring fileFolder;   // else in this folder ("" for none)
+        bool read = false;
+    };
     struct ImageEntry
     {
         std::wstring fileName;
         std::unique_ptr<CSkinImage> image;
+        LargerSource larger;
+    };
+    struct PackageImage
+    {
+        std::wstring relativePath;
+        std::unique_ptr<CSkinImage> image;
+        LargerSource larger;
     };
     struct PackageTexts
     {
@@ -101,13 +134,23 @@ private:
     // The PayloadResult of reading the file.
     int ReadPayloadFileResult(const std::wstring& fileName, const std::wstring& folder,
                               std::vector<std::uint8_t>& bytes);
+    // Draws a loaded image for the display DPI, first adding the larger
+    // versions that can be read when the display needs more than 100 %.
+    void ScaleForDisplay(CSkinImage& image, LargerSource& larger);
+    // Redraws a freshly loaded image as a high-contrast theme wants it.
+    void ApplyHighContrast(long id, CSkinImage& image) const;
+    // Loads a loaded image again from its file, for the theme of now.
+    void ReloadImage(long id, ImageEntry& entry);
     // Whether the table's image `id` can be drawn, and if not, why.
     RequiredImages::State ImageState(long id);
     void UnloadFont();
 
     CPayloadExtractor* m_extractor;
+    int m_displayDpi = 96;
     std::map<long, ImageEntry> m_images;
-    std::vector<std::pair<std::wstring, std::unique_ptr<CSkinImage>>> m_packageImages;
+    bool m_highContrast = false;
+    HighContrastImages::Colours m_themeColours{};
+    std::vector<PackageImage> m_packageImages;
     CTextTable m_texts;
     CTextTable m_englishTexts; // empty when the chosen file is the English one
     std::wstring m_languageFile;

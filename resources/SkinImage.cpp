@@ -1,8 +1,10 @@
 #include "resources/SkinImage.h"
 
 #include "base/UniqueHandle.h"
+#include "resources/ImageResampling.h"
 #include "resources/PngDecoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -38,30 +40,189 @@ void CSkinImage::FillPlane(CPlane& plane, const std::uint8_t* topDownRows)
     ::GdiFlush();
 }
 
-bool CSkinImage::LoadFromMemory(const std::uint8_t* data, std::size_t size)
+namespace
 {
-    DecodedImage decoded;
-    if (!DecodePng(data, size, decoded) || !CreatePlane(m_planes[ColourPlane], decoded.width, decoded.height))
+RgbaImage ToRgba(const DecodedImage& picture)
+{
+    RgbaImage rgba;
+    rgba.width = picture.width;
+    rgba.height = picture.height;
+    const std::size_t pixels = static_cast<std::size_t>(picture.width) * picture.height;
+    rgba.pixels.resize(pixels * 4);
+    for (std::size_t i = 0; i < pixels; ++i)
+    {
+        rgba.pixels[i * 4] = picture.colour[i * 3 + 2];
+        rgba.pixels[i * 4 + 1] = picture.colour[i * 3 + 1];
+        rgba.pixels[i * 4 + 2] = picture.colour[i * 3];
+        rgba.pixels[i * 4 + 3] = picture.mask.empty() ? 255 : static_cast<std::uint8_t>(255 - picture.mask[i * 3]);
+    }
+    return rgba;
+}
+
+DecodedImage FromRgba(const RgbaImage& rgba, bool withMask)
+{
+    DecodedImage picture;
+    picture.width = rgba.width;
+    picture.height = rgba.height;
+    const std::size_t pixels = static_cast<std::size_t>(rgba.width) * rgba.height;
+    picture.colour.resize(pixels * 3);
+    if (withMask)
+        picture.mask.resize(pixels * 3);
+    for (std::size_t i = 0; i < pixels; ++i)
+    {
+        picture.colour[i * 3] = rgba.pixels[i * 4 + 2];
+        picture.colour[i * 3 + 1] = rgba.pixels[i * 4 + 1];
+        picture.colour[i * 3 + 2] = rgba.pixels[i * 4];
+        if (withMask)
+            picture.mask[i * 3] = picture.mask[i * 3 + 1] = picture.mask[i * 3 + 2] =
+                static_cast<std::uint8_t>(255 - rgba.pixels[i * 4 + 3]);
+    }
+    return picture;
+}
+} // namespace
+
+bool CSkinImage::BuildPlanes(const DecodedImage& picture)
+{
+    CPlane colour;
+    if (!CreatePlane(colour, picture.width, picture.height))
         return false;
-    FillPlane(m_planes[ColourPlane], decoded.colour.data());
-    if (!decoded.mask.empty() && CreatePlane(m_planes[MaskPlane], decoded.width, decoded.height))
-        FillPlane(m_planes[MaskPlane], decoded.mask.data());
+    FillPlane(colour, picture.colour.data());
+    CPlane mask;
+    if (!picture.mask.empty() && CreatePlane(mask, picture.width, picture.height))
+        FillPlane(mask, picture.mask.data());
+    m_planes[ColourPlane] = std::move(colour);
+    m_planes[MaskPlane] = std::move(mask);
+    m_planes[BackgroundPlane] = CPlane();
+    m_planes[CompositePlane] = CPlane();
     return true;
 }
 
-bool CSkinImage::LoadFromFile(const std::wstring& path)
+bool CSkinImage::LoadDecoded(const DecodedImage& decoded) { return BuildPlanes(decoded); }
+
+bool CSkinImage::MakeSource(int percent, const std::uint8_t* data, std::size_t size, CSource& source,
+                            DecodedImage& picture)
+{
+    if (!DecodePng(data, size, picture))
+        return false;
+    source.percent = percent;
+    source.width = picture.width;
+    source.height = picture.height;
+    source.png.assign(data, data + size);
+    return true;
+}
+
+bool CSkinImage::LoadFromMemory(const std::uint8_t* data, std::size_t size)
+{
+    CSource source;
+    DecodedImage picture;
+    if (!MakeSource(100, data, size, source, picture) || !BuildPlanes(picture))
+        return false;
+    m_sources.clear();
+    m_sources.push_back(std::move(source));
+    m_dpi = 96;
+    return true;
+}
+
+bool CSkinImage::ReadFile(const std::wstring& path, std::vector<std::uint8_t>& bytes)
 {
     CUniqueFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file.Get(), &size) || size.QuadPart > 64 * 1024 * 1024)
         return false;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    bytes.resize(static_cast<std::size_t>(size.QuadPart));
     DWORD read = 0;
-    if (!bytes.empty() && (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
-                           read != bytes.size()))
+    return bytes.empty() ||
+           (::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+            read == bytes.size());
+}
+
+bool CSkinImage::LoadFromFile(const std::wstring& path)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadFile(path, bytes) && LoadFromMemory(bytes.data(), bytes.size());
+}
+
+bool CSkinImage::AddLargerFromMemory(int percent, const std::uint8_t* data, std::size_t size)
+{
+    if (m_sources.empty() || percent <= 100)
         return false;
-    return LoadFromMemory(bytes.data(), bytes.size());
+    auto place = m_sources.begin();
+    while (place != m_sources.end() && place->percent < percent)
+        ++place;
+    if (place != m_sources.end() && place->percent == percent)
+        return false;
+    CSource source;
+    DecodedImage picture;
+    if (!MakeSource(percent, data, size, source, picture))
+        return false;
+    m_sources.insert(place, std::move(source));
+    if (m_dpi != 96)
+    {
+        // The planes may now come from the new picture.
+        const int dpi = m_dpi;
+        m_dpi = 0;
+        SetDpi(dpi);
+    }
+    return true;
+}
+
+bool CSkinImage::AddLargerFromFile(int percent, const std::wstring& path)
+{
+    std::vector<std::uint8_t> bytes;
+    return ReadFile(path, bytes) && AddLargerFromMemory(percent, bytes.data(), bytes.size());
+}
+
+std::vector<int> CSkinImage::Percents() const
+{
+    std::vector<int> percents;
+    for (const CSource& source : m_sources)
+        percents.push_back(source.percent);
+    return percents;
+}
+
+SIZE CSkinImage::UnitSize() const
+{
+    if (m_sources.empty())
+        return SIZE{0, 0};
+    return SIZE{m_sources.front().width, m_sources.front().height};
+}
+
+const CSkinImage::CSource& CSkinImage::SourceFor(int dpi) const
+{
+    // percent / 100 >= dpi / 96, in whole numbers.
+    for (const CSource& source : m_sources)
+        if (static_cast<long long>(source.percent) * 96 >= static_cast<long long>(dpi) * 100)
+            return source;
+    return m_sources.back();
+}
+
+bool CSkinImage::SetDpi(int dpi)
+{
+    if (dpi <= 0 || m_sources.empty())
+        return false;
+    if (dpi == m_dpi && m_planes[ColourPlane].bitmap)
+        return true;
+    const SIZE unit = UnitSize();
+    const int width = std::max(1, ScaleLength(unit.cx, dpi, 96));
+    const int height = std::max(1, ScaleLength(unit.cy, dpi, 96));
+    const CSource& source = SourceFor(dpi);
+    DecodedImage picture;
+    if (!DecodePng(source.png.data(), source.png.size(), picture))
+        return false;
+    bool built = false;
+    if (picture.width == width && picture.height == height)
+        built = BuildPlanes(picture);
+    else
+    {
+        const bool withMask = !picture.mask.empty();
+        const RgbaImage rgba = ToRgba(picture);
+        picture = DecodedImage(); // not needed beside its RGBA copy
+        built = BuildPlanes(FromRgba(ResampleRgba(rgba, width, height), withMask));
+    }
+    if (built)
+        m_dpi = dpi;
+    return built;
 }
 
 HBITMAP CSkinImage::GetBitmap(int plane) const

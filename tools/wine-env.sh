@@ -21,11 +21,12 @@ wine_end_session() {
 
 # Gives Windows programs an X display: a virtual one (Xvfb) unless DISPLAY
 # is already set. Windows that programs create need one, even unseen.
+# VIRTUAL_SCREEN sets its size (default 1280x1024x24).
 start_virtual_display() {
   [ -n "${DISPLAY:-}" ] && return 0
   local n=90
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${VIRTUAL_SCREEN:-1280x1024x24}" -nolisten tcp </dev/null >/dev/null 2>&1 &
   VIRTUAL_DISPLAY_PID=$!
   export DISPLAY=":$n"
   local tries=0

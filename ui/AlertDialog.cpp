@@ -6,6 +6,7 @@
 #include "resources/SkinImage.h"
 #include "ui/AlertButtons.h"
 #include "window/SkinDrawing.h"
+#include "window/Placement.h"
 
 #include <oleacc.h>
 
@@ -44,7 +45,7 @@ int CAlertDialog::RunModal(HWND owner, const std::wstring& text, const std::wstr
     m_kind = kind;
     m_result = IDCANCEL;
 
-    m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
+    m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight, Placement::ScaleForNew(owner));
     if (CreatePopup(owner, kAlertClassName, caption, m_textRect.bottom + kHeightBelowText))
     {
         Announce(EVENT_SYSTEM_ALERT);
@@ -58,8 +59,7 @@ void CAlertDialog::OnCreate()
     CResources* resources = Ui::Resources();
     m_warningIcon = SkinDrawing::Image(resources, kWarningIcon);
 
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     const std::vector<AlertButton> set = AlertButtonSet(m_kind);
     const std::vector<int> lefts = AlertButtonLefts(set.size(), kButtonSize);
     const int top = client.bottom - kButtonBottomGap - kButtonSize;
@@ -92,10 +92,7 @@ void CAlertDialog::OnSize(int width, int height)
 {
     CSkinnedPopup::OnSize(width, height);
     if (m_warningIcon && Frame().Background())
-    {
-        m_warningIcon->SetBackground(Frame().Background());
-        m_warningIcon->Compose(kWarningIconAt.x, kWarningIconAt.y);
-    }
+        SkinDrawing::ComposeOver(m_warningIcon, Frame().Background(), kWarningIconAt.x, kWarningIconAt.y);
 }
 
 void CAlertDialog::PaintContent(HDC dc)

@@ -3,6 +3,7 @@
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "ui/Wizard.h"
+#include "window/SkinColours.h"
 
 namespace
 {
@@ -74,9 +75,8 @@ void InstallCompletePage::PaintInstalled(HDC dc)
     const int y = description.bottom + 40;
     DrawComposed(dc, kStepOneDone, 38, y);
     DrawComposed(dc, kTick, Width() - 20, y);
-    CConfiguration* configuration = Ui::Configuration();
-    const COLORREF normal = configuration ? configuration->GetTextColor() : RGB(0, 0, 0);
-    ::SetTextColor(dc, configuration ? configuration->GetDimmedTextColor() : RGB(128, 128, 128));
+    const COLORREF normal = SkinColours::Text();
+    ::SetTextColor(dc, SkinColours::DimmedText());
     DrawBody(dc, NamedText(40014), m_normalFont.Get(), 85, y + 8, right, y + 48);
     DrawComposed(dc, kStepTwo, 38, y + 88);
     ::SetTextColor(dc, normal);

@@ -9,8 +9,10 @@
 #include "resources/SkinImage.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/TabOrder.h"
+#include "window/Placement.h"
 
 #include <cstdio>
 #include <oleacc.h>
@@ -112,10 +114,7 @@ void CInstallerPage::DrawComposed(HDC dc, long imageId, int x, int y) const
     if (!image)
         return;
     if (m_background)
-    {
-        image->SetBackground(m_background->GetBitmap(CSkinImage::ColourPlane));
-        image->Compose(x, y);
-    }
+        SkinDrawing::ComposeOver(image, m_background->GetBitmap(CSkinImage::ColourPlane), x, y);
     SkinDrawing::Copy(dc, image, x, y);
 }
 
@@ -124,21 +123,21 @@ void CInstallerPage::DrawLogo(HDC dc) const
     CSkinImage* logo = SkinDrawing::Image(Ui::Resources(), kOperatorLogo);
     if (!logo)
         return;
-    const int width = logo->GetWidth(CSkinImage::ColourPlane);
+    const int width = SkinDrawing::UnitWidth(logo);
     DrawComposed(dc, kOperatorLogo, Width() / 2 - width / 2, Height() - 108);
 }
 
-int CInstallerPage::Width() const { return m_background ? m_background->GetWidth(CSkinImage::ColourPlane) : 0; }
+int CInstallerPage::Width() const { return SkinDrawing::UnitWidth(m_background); }
 
-int CInstallerPage::Height() const { return m_background ? m_background->GetHeight(CSkinImage::ColourPlane) : 0; }
+int CInstallerPage::Height() const { return SkinDrawing::UnitHeight(m_background); }
 
 HWND CInstallerPage::CreatePage(HWND parent, int runMode)
 {
     Wizard::SetRunMode(runMode);
     CWindow::RegisterPageClass();
     m_background = SkinDrawing::Image(Ui::Resources(), PageBackground);
-    ::CreateWindowExW(0, kPageClassName, ApplicationName().c_str(), WS_POPUP | WS_CLIPSIBLINGS, 100, 100, Width(),
-                      Height(), parent, nullptr, Ui::Instance(), this);
+    Placement::Create(0, kPageClassName, ApplicationName().c_str(), WS_POPUP | WS_CLIPSIBLINGS, 100, 100, Width(),
+                      Height(), parent, nullptr, this);
     if (m_hwnd)
     {
         ::SetWindowLongPtrW(m_hwnd, GWL_EXSTYLE, WS_EX_CONTROLPARENT);
@@ -175,8 +174,7 @@ void CInstallerPage::CreateNavigationButtons()
 {
     if (!m_hwnd)
         return;
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     const int w = client.right;
     const int h = client.bottom;
     if (Wizard::RunMode() == kInstallMode)
@@ -290,13 +288,11 @@ void CInstallerPage::PostNext()
 
 void CInstallerPage::Paint(HDC dc)
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     if (m_background)
         SkinDrawing::Copy(dc, m_background, 0, 0);
 
-    CConfiguration* configuration = Ui::Configuration();
-    ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
+    ::SetTextColor(dc, SkinColours::CaptionText());
     {
         CSelectObject font(dc, m_smallFont.Get());
         RECT title{kTitleAt.x, kTitleAt.y, client.right, client.bottom};
@@ -307,10 +303,10 @@ void CInstallerPage::Paint(HDC dc)
     }
     if (m_applicationIcon && m_background)
     {
-        const int iconWidth = m_applicationIcon->GetWidth(CSkinImage::ColourPlane);
-        m_applicationIcon->SetBackground(m_background->GetBitmap(CSkinImage::ColourPlane));
-        m_applicationIcon->Compose(Ui::RightToLeft() ? client.right - iconWidth - 5 : kApplicationIconAt.x,
-                                   kApplicationIconAt.y);
+        const int iconWidth = SkinDrawing::UnitWidth(m_applicationIcon);
+        SkinDrawing::ComposeOver(m_applicationIcon, m_background->GetBitmap(CSkinImage::ColourPlane),
+                                 Ui::RightToLeft() ? client.right - iconWidth - 5 : kApplicationIconAt.x,
+                                 kApplicationIconAt.y);
         SkinDrawing::Copy(dc, m_applicationIcon, kApplicationIconAt.x, kApplicationIconAt.y);
     }
     {
@@ -319,7 +315,7 @@ void CInstallerPage::Paint(HDC dc)
         const std::wstring name = ApplicationName();
         ::DrawTextW(dc, name.c_str(), -1, &caption, DT_NOPREFIX | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
 }
 
 void CInstallerPage::OnDrawItem(const DRAWITEMSTRUCT&) {}
@@ -413,6 +409,7 @@ void CInstallerPage::OnPaintMessage()
     const HDC dc = ::BeginPaint(m_hwnd, &paint);
     ::SetBkMode(dc, TRANSPARENT);
     {
+        CScaledDc mapped(dc, Scale());
         CSelectObject font(dc, m_normalFont.Get());
         Paint(dc);
     }
@@ -461,7 +458,7 @@ LRESULT CInstallerPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         RECT window{};
         ::GetWindowRect(m_hwnd, &window);
         const int y = static_cast<short>(HIWORD(lParam));
-        return y - window.top > kDragBand ? HTCLIENT : HTCAPTION;
+        return Scale().Units(y - window.top) > kDragBand ? HTCLIENT : HTCAPTION;
     }
     case WM_KEYUP:
         if (wParam == VK_TAB && IsProgressPage() && m_keyForward)
@@ -477,7 +474,10 @@ LRESULT CInstallerPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnCommand(wParam, lParam);
         return 0;
     case WM_LBUTTONDOWN:
-        OnLButtonDown(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    {
+        const POINT at = Placement::MousePoint(m_hwnd, lParam);
+        OnLButtonDown(at.x, at.y);
+    }
         return 0;
     default:
         break;

@@ -8,6 +8,7 @@
 #include "controls/StaticText.h"
 #include "resources/Fonts.h"
 #include "resources/Resources.h"
+#include "window/Placement.h"
 
 #include <algorithm>
 
@@ -70,7 +71,7 @@ int CLanguageDialog::RunModal(HWND owner, const std::wstring& text, const std::w
     m_text = text;
     m_result = kNotConfirmed;
 
-    m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight);
+    m_textRect = MessageRect(m_bodyFont.Get(), m_text, kTextLeft, kTextRight, Placement::ScaleForNew(owner));
     if (!CreatePopup(owner, kLanguageDialogClassName, caption, m_textRect.bottom + kHeightBelowText))
         return m_result;
     ApplyLayout();
@@ -89,8 +90,7 @@ int CLanguageDialog::GetSelection(std::wstring& text, LANGID& language) const
 
 void CLanguageDialog::OnCreate()
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     CreateCloseButton(AppCommand::LanguageCloseButton);
 
     // The question as a control of its own, in the font it was measured with

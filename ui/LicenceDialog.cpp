@@ -4,6 +4,7 @@
 #include "controls/SkinButton.h"
 #include "controls/TextLimits.h"
 #include "resources/Fonts.h"
+#include "window/Placement.h"
 
 #include <cwctype>
 
@@ -58,7 +59,7 @@ void CLicenceDialog::SetFile(const std::wstring& path, bool richText)
 bool CLicenceDialog::Create(HWND owner, const std::wstring& caption)
 {
     // The dialog is as high as the alert with an empty message.
-    const RECT message = MessageRect(m_bodyFont.Get(), std::wstring(), kMessageLeft, kMessageRight);
+    const RECT message = MessageRect(m_bodyFont.Get(), std::wstring(), kMessageLeft, kMessageRight, Placement::ScaleForNew(owner));
     return CreatePopup(owner, kLicenceDialogClassName, caption, message.bottom + kHeightBelowMessage);
 }
 
@@ -73,8 +74,7 @@ int CLicenceDialog::RunModal(HWND owner)
 
 void CLicenceDialog::OnCreate()
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     CreateCloseButton(kCloseButtonId);
 
     m_textView = std::make_unique<CRichTextView>();
@@ -84,6 +84,13 @@ void CLicenceDialog::OnCreate()
         m_textView->LoadFile(m_file, m_richText); // a missing file leaves the view empty
         ::SetFocus(m_textView->Handle());
     }
+}
+
+void CLicenceDialog::OnThemeChanged()
+{
+    CSkinnedPopup::OnThemeChanged();
+    if (m_textView && m_textView->Handle())
+        m_textView->LoadFile(m_file, m_richText);
 }
 
 LRESULT CLicenceDialog::DialogCode(WPARAM, LPARAM lParam)

@@ -40,6 +40,8 @@ public:
 
 private:
     void OnCreate() override;
+    // The text is loaded again, in the colours of the theme of now.
+    void OnThemeChanged() override;
     HFONT CaptionFont() const override { return m_titleFont.Get(); }
     void OnClose() override { EndModal(); } // Alt+F4
     void OnCommand(WPARAM wParam) override;

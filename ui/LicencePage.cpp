@@ -58,13 +58,14 @@ enum Image : long
 };
 
 // The widths and line heights of the accept sentence's texts in the fonts
-// its controls draw them with.
+// its controls draw them with, measured at the scale they are drawn at.
 class CSentenceFonts
 {
 public:
-    CSentenceFonts(const LOGFONTW& normal, const LOGFONTW& link)
+    CSentenceFonts(const LOGFONTW& normal, const LOGFONTW& link, const CDisplayScale& scale)
         : m_normal(::CreateFontIndirectW(&normal)), m_link(::CreateFontIndirectW(&link))
     {
+        CScaledDc::MapForGood(m_dc.Get(), scale);
     }
     int Width(SentencePart part, const std::wstring& text) const
     {
@@ -165,9 +166,9 @@ int LicencePage::CreateAcceptLine(const LOGFONTW& normal, const LOGFONTW& link)
 
     // The sentence flows from the radio button's face to the page's text
     // margin; the lines below start where its label does.
-    const CSentenceFonts fonts(normal, link);
+    const CSentenceFonts fonts(normal, link, Scale());
     const CSkinImage* face = m_accept->Face();
-    const int labelLeft = kRadioLeft + (face ? face->GetWidth(CSkinImage::ColourPlane) : 0);
+    const int labelLeft = kRadioLeft + SkinDrawing::UnitWidth(face);
     const SentenceBounds bounds{labelLeft, labelLeft, Width() - kTextRightMargin};
     const std::vector<SentenceRun> runs = LayOutAcceptSentence(
         parts, bounds, [&fonts](SentencePart part, const std::wstring& text) { return fonts.Width(part, text); });

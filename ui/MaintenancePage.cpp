@@ -2,6 +2,7 @@
 
 #include "controls/BigButton.h"
 #include "ui/Wizard.h"
+#include "window/Placement.h"
 
 namespace
 {
@@ -79,9 +80,7 @@ void MaintenancePage::PostNext()
 
 int MaintenancePage::PaintChoice(HDC dc, long textId, int top, CBigButton* button)
 {
-    RECT face{};
-    if (button && button->Handle())
-        ::GetClientRect(button->Handle(), &face);
+    const RECT face = button && button->Handle() ? Placement::ClientRect(button->Handle()) : RECT{};
     const int right = Width() - face.right / 2 - 76;
     const RECT text = DrawBody(dc, NamedText(textId), m_normalFont.Get(), 38, top, right);
     if (button)

@@ -69,7 +69,7 @@ HWND CProgressPage::CreatePage(HWND parent, int runMode)
     AfterCreateControls();
     CreateList();
     if (CSkinImage* separator = SkinDrawing::Image(Ui::Resources(), kSeparator))
-        m_separatorHeight = separator->GetHeight(CSkinImage::ColourPlane);
+        m_separatorHeight = SkinDrawing::UnitHeight(separator);
     if (runMode != kInstall)
         SetShowSteps(false);
     return window;

@@ -2,6 +2,9 @@
 
 #include "config/Configuration.h"
 #include "controls/StyledButton.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 #include "window/TabOrder.h"
 
 #include <oleacc.h>
@@ -26,19 +29,18 @@ CSkinnedPopup::~CSkinnedPopup()
     }
 }
 
-RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, int right)
+RECT CSkinnedPopup::MessageRect(HFONT font, const std::wstring& text, int left, int right, CDisplayScale scale)
 {
-    RECT rect = CDialogFrame::MeasureText(font, text, left, right);
+    RECT rect = CDialogFrame::MeasureText(font, text, left, right, scale);
     ::OffsetRect(&rect, 0, kMessageTop);
     return rect;
 }
 
 void CSkinnedPopup::PaintMessage(HDC dc, HFONT font, const std::wstring& text, const RECT& rect)
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+    ::SetTextColor(dc, SkinColours::Text());
     RECT bounds = rect;
     ::DrawTextW(dc, text.c_str(), -1, &bounds, CDialogFrame::kTextFormat);
 }
@@ -48,9 +50,10 @@ bool CSkinnedPopup::CreatePopup(HWND owner, const wchar_t* className, const std:
     CDialogFrame::RegisterPopupClass(className);
     m_frame.LookUpImages();
     m_caption = caption;
-    const POINT at = CDialogFrame::CentredOver(owner, CDialogFrame::kWidth, height);
-    ::CreateWindowExW(0, className, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth,
-                      height, owner, nullptr, Ui::Instance(), this);
+    const CDisplayScale scale = Placement::ScaleForNew(owner);
+    const POINT at = CDialogFrame::CentredOver(owner, scale.Pixels(CDialogFrame::kWidth), scale.Pixels(height));
+    Placement::Create(0, className, m_caption.c_str(), WS_POPUP | WS_VISIBLE, at.x, at.y, CDialogFrame::kWidth, height,
+                      owner, nullptr, this);
     return m_hwnd && ::IsWindow(m_hwnd);
 }
 
@@ -67,8 +70,7 @@ void CSkinnedPopup::RunLoop(HWND owner)
 
 void CSkinnedPopup::CreateCloseButton(int id)
 {
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     m_closeButton = std::make_unique<CStyledButton>(this, id);
     m_closeButton->Create(this, RECT{client.right - kCloseButtonWidth, 0, client.right, 0}, id, Ui::Instance(), L"");
     m_closeButton->SetStyle(CStyledButton::DialogClose);
@@ -78,6 +80,12 @@ void CSkinnedPopup::CreateCloseButton(int id)
 
 void CSkinnedPopup::OnSize(int width, int height) { m_frame.BuildBackground(m_hwnd, width, height); }
 
+void CSkinnedPopup::OnThemeChanged()
+{
+    const RECT client = ClientUnits();
+    OnSize(client.right - client.left, client.bottom - client.top);
+}
+
 LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
 {
     return ::DefWindowProcW(m_hwnd, WM_GETDLGCODE, wParam, lParam);
@@ -85,14 +93,11 @@ LRESULT CSkinnedPopup::DialogCode(WPARAM wParam, LPARAM lParam)
 
 void CSkinnedPopup::Paint()
 {
-    PAINTSTRUCT paint;
-    const HDC dc = ::BeginPaint(m_hwnd, &paint);
-    RECT client{};
-    ::GetClientRect(m_hwnd, &client);
-    m_frame.PaintBackground(dc, client);
+    CScaledPaint paint(m_hwnd, Scale());
+    const HDC dc = paint.Dc();
+    m_frame.PaintBackground(dc, ClientUnits());
     PaintContent(dc);
     m_frame.PaintCaption(dc, CaptionFont(), m_caption);
-    ::EndPaint(m_hwnd, &paint);
 }
 
 LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
@@ -105,7 +110,10 @@ LRESULT CSkinnedPopup::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_SIZE:
         if (wParam == SIZE_RESTORED)
-            OnSize(LOWORD(lParam), HIWORD(lParam));
+        {
+            const RECT client = ClientUnits();
+            OnSize(client.right, client.bottom);
+        }
         return 0;
     case WM_PAINT:
         Paint();

@@ -8,6 +8,7 @@
 
 #include "base/Platform.h"
 #include "window/DialogFrame.h"
+#include "window/Placement.h"
 #include "window/ModalLoop.h"
 #include "window/Window.h"
 
@@ -23,6 +24,8 @@ public:
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) final;
     AccessibleFacts Describe(long item) const override;
+    // The frame's background is built again from the redrawn images.
+    void OnThemeChanged() override;
 
 protected:
     // Where a popup's message starts, below the caption band.
@@ -32,7 +35,7 @@ protected:
 
     // The rectangle a message takes between `left` and `right`, from the
     // message top down.
-    static RECT MessageRect(HFONT font, const std::wstring& text, int left, int right);
+    static RECT MessageRect(HFONT font, const std::wstring& text, int left, int right, CDisplayScale scale);
     // Draws a message measured by MessageRect, in the skin's text colour.
     static void PaintMessage(HDC dc, HFONT font, const std::wstring& text, const RECT& rect);
 

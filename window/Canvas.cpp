@@ -17,12 +17,17 @@ HBITMAP CreateBitmapFor(HDC compatibleWith, int width, int height)
 }
 } // namespace
 
-CCanvas::CCanvas(HDC compatibleWith, int width, int height)
-    : m_dc(compatibleWith), m_bitmap(CreateBitmapFor(compatibleWith, width, height)), m_width(std::max(width, 0)),
-      m_height(std::max(height, 0))
+CCanvas::CCanvas(HDC compatibleWith, int width, int height, CDisplayScale scale)
+    : m_dc(compatibleWith),
+      m_bitmap(CreateBitmapFor(compatibleWith, scale.Pixels(width), scale.Pixels(height))),
+      m_width(std::max(width, 0)), m_height(std::max(height, 0)), m_scale(scale)
 {
-    if (m_bitmap && m_dc)
-        m_previous = ::SelectObject(m_dc.Get(), m_bitmap.Get());
+    if (!m_bitmap || !m_dc)
+        return;
+    m_previous = ::SelectObject(m_dc.Get(), m_bitmap.Get());
+    // The canvas's own context keeps the mapping for its whole life.
+    if (!m_scale.IsBase())
+        CScaledDc::MapForGood(m_dc.Get(), m_scale);
 }
 
 CCanvas::~CCanvas() { Deselect(); }

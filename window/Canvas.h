@@ -5,12 +5,15 @@
 
 #include "base/GdiHandles.h"
 #include "base/Platform.h"
+#include "window/DisplayScale.h"
 
 class CCanvas
 {
 public:
-    // A bitmap compatible with `compatibleWith` (the screen when null).
-    CCanvas(HDC compatibleWith, int width, int height);
+    // A bitmap compatible with `compatibleWith` (the screen when null),
+    // `width` by `height` layout units at `scale`: the bitmap has the
+    // scale's pixels and its context is mapped so that drawing is in units.
+    CCanvas(HDC compatibleWith, int width, int height, CDisplayScale scale = CDisplayScale());
     ~CCanvas();
     CCanvas(const CCanvas&) = delete;
     CCanvas& operator=(const CCanvas&) = delete;
@@ -20,7 +23,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 
-    // Copies the whole canvas to (x, y) of `target`.
+    // Copies the whole canvas to (x, y) of `target`, a context mapped at
+    // the canvas's scale (pixel for pixel).
     void CopyTo(HDC target, int x, int y) const;
     // Hands the bitmap over; the canvas cannot be drawn into afterwards.
     CBitmap TakeBitmap();
@@ -33,4 +37,5 @@ private:
     HGDIOBJ m_previous = nullptr;
     int m_width;
     int m_height;
+    CDisplayScale m_scale;
 };

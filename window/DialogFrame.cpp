@@ -2,6 +2,8 @@
 
 #include "config/Configuration.h"
 #include "resources/SkinImage.h"
+#include "window/Canvas.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/Window.h"
 
@@ -18,8 +20,8 @@ enum Image : long
     ApplicationIcon = 701,
 };
 
-int ImageWidth(const CSkinImage* image) { return image ? image->GetWidth(CSkinImage::ColourPlane) : 0; }
-int ImageHeight(const CSkinImage* image) { return image ? image->GetHeight(CSkinImage::ColourPlane) : 0; }
+int ImageWidth(const CSkinImage* image) { return SkinDrawing::UnitWidth(image); }
+int ImageHeight(const CSkinImage* image) { return SkinDrawing::UnitHeight(image); }
 } // namespace
 
 void CDialogFrame::RegisterPopupClass(const wchar_t* className)
@@ -44,10 +46,11 @@ POINT CDialogFrame::CentredOver(HWND owner, int width, int height)
                  ownerRect.top + (ownerRect.bottom - ownerRect.top - height) / 2};
 }
 
-RECT CDialogFrame::MeasureText(HFONT font, const std::wstring& text, int left, int right)
+RECT CDialogFrame::MeasureText(HFONT font, const std::wstring& text, int left, int right, CDisplayScale scale)
 {
     RECT measured{left, 0, right, 0};
     CMemoryDC measure;
+    CScaledDc mapped(measure.Get(), scale);
     CSelectObject selected(measure.Get(), font);
     ::DrawTextW(measure.Get(), text.c_str(), -1, &measured, kTextFormat | DT_CALCRECT);
     return measured;
@@ -57,7 +60,7 @@ LRESULT CDialogFrame::HitTest(HWND popup, LPARAM lParam)
 {
     POINT point{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
     ::ScreenToClient(popup, &point);
-    return point.y < kCaptionBand ? HTCAPTION : HTCLIENT;
+    return CWindow::ScaleOf(popup).Units(point).y < kCaptionBand ? HTCAPTION : HTCLIENT;
 }
 
 void CDialogFrame::LookUpImages()
@@ -73,51 +76,49 @@ void CDialogFrame::BuildBackground(HWND popup, int width, int height)
 {
     {
         CWindowDC screen(popup);
-        m_background.Reset(::CreateCompatibleBitmap(screen.Get(), width, height));
-        CMemoryDC dc(screen.Get());
-        CSelectObject selected(dc.Get(), m_background.Get());
+        CCanvas canvas(screen.Get(), width, height, SkinDrawing::ImageScale());
+        const HDC dc = canvas.Dc();
         const RECT all{0, 0, width, height};
-        ::FillRect(dc.Get(), &all, ::GetSysColorBrush(COLOR_WINDOW));
+        ::FillRect(dc, &all, ::GetSysColorBrush(COLOR_WINDOW));
 
         const int topHeight = ImageHeight(m_top);
         const int bottomHeight = ImageHeight(m_bottom);
         if (m_top)
-            SkinDrawing::Copy(dc.Get(), m_top, 0, 0);
+            SkinDrawing::Copy(dc, m_top, 0, 0);
         if (m_bottom)
-            SkinDrawing::Stretch(dc.Get(), m_bottom, 0, height - bottomHeight, width, bottomHeight);
+            SkinDrawing::Stretch(dc, m_bottom, 0, height - bottomHeight, width, bottomHeight);
         if (m_middle && height - bottomHeight > topHeight)
-            SkinDrawing::Stretch(dc.Get(), m_middle, 0, topHeight, ImageWidth(m_middle),
-                                 height - bottomHeight - topHeight);
+            SkinDrawing::Stretch(dc, m_middle, 0, topHeight, ImageWidth(m_middle), height - bottomHeight - topHeight);
+        // A plain popup over a plain page needs an edge to be told apart.
+        if (SkinColours::HighContrast())
+            ::FrameRect(dc, &all, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+        m_background = canvas.TakeBitmap();
     }
 
     // The icon is composed over what lies beneath it once per size, from
     // the finished bitmap (no longer selected into a context).
     if (m_applicationIcon)
     {
-        m_applicationIcon->SetBackground(m_background.Get());
         const int x = Ui::RightToLeft() ? kWidth - 5 - ImageWidth(m_applicationIcon) : kApplicationIconAt.x;
-        m_applicationIcon->Compose(x, kApplicationIconAt.y);
+        SkinDrawing::ComposeOver(m_applicationIcon, m_background.Get(), x, kApplicationIconAt.y);
     }
 }
 
 void CDialogFrame::PaintBackground(HDC dc, const RECT& client) const
 {
+    // The background was made for the client area (in units) at the
+    // images' scale: the whole of it covers the client area.
     if (m_background)
-    {
-        CMemoryDC source(dc);
-        CSelectObject selected(source.Get(), m_background.Get());
-        ::BitBlt(dc, 0, 0, client.right, client.bottom, source.Get(), 0, 0, SRCCOPY);
-    }
+        SkinDrawing::StretchWhole(dc, m_background.Get(), 0, 0, client.right, client.bottom);
     if (m_applicationIcon)
         SkinDrawing::Copy(dc, m_applicationIcon, kApplicationIconAt.x, kApplicationIconAt.y);
 }
 
 void CDialogFrame::PaintCaption(HDC dc, HFONT font, const std::wstring& caption) const
 {
-    const CConfiguration* configuration = Ui::Configuration();
     ::SetBkMode(dc, TRANSPARENT);
     CSelectObject selected(dc, font);
-    ::SetTextColor(dc, configuration ? configuration->GetCaptionTextColor() : RGB(245, 245, 245));
+    ::SetTextColor(dc, SkinColours::CaptionText());
     RECT band{ImageWidth(m_applicationIcon) + 5, 0, kCaptionRight, kCaptionBand};
     ::DrawTextW(dc, caption.c_str(), -1, &band, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }

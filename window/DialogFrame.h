@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/GdiHandles.h"
+#include "window/DisplayScale.h"
 
 #include <string>
 
@@ -27,23 +28,25 @@ public:
     // Registers a popup class (routed to its object, window-coloured);
     // registering it again changes nothing.
     static void RegisterPopupClass(const wchar_t* className);
-    // The top-left corner that centres a popup of this size over `owner`
-    // (over the screen origin without one).
+    // The top-left corner that centres a popup of this size in pixels over
+    // `owner` (over the screen origin without one).
     static POINT CentredOver(HWND owner, int width, int height);
-    // The rectangle a message takes from (left, 0) up to `right`.
-    static RECT MeasureText(HFONT font, const std::wstring& text, int left, int right);
+    // The rectangle a message takes from (left, 0) up to `right`, in units,
+    // measured as it is drawn at `scale`.
+    static RECT MeasureText(HFONT font, const std::wstring& text, int left, int right, CDisplayScale scale);
     // WM_NCHITTEST: the caption band drags the popup.
     static LRESULT HitTest(HWND popup, LPARAM lParam);
 
     // Finds the band images and the icon in the skin.
     void LookUpImages();
-    // Assembles the background for a client area of this size and composes
-    // the icon over it.
+    // Assembles the background for a client area of this size in units and
+    // composes the icon over it; with a high-contrast theme on, framed in
+    // the text colour.
     void BuildBackground(HWND popup, int width, int height);
     HBITMAP Background() const { return m_background.Get(); }
     // The bottom band image, which buttons on it show in their corners.
     CSkinImage* BottomBand() const { return m_bottom; }
-    // Copies the background and the icon.
+    // Copies the background and the icon (client in units).
     void PaintBackground(HDC dc, const RECT& client) const;
     // The caption in the caption text colour, on one line, vertically
     // centred in the band, after the icon.

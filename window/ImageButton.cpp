@@ -2,6 +2,8 @@
 
 #include "base/GdiHandles.h"
 #include "resources/Resources.h"
+#include "window/Placement.h"
+#include "window/SkinDrawing.h"
 
 namespace
 {
@@ -28,9 +30,9 @@ bool CImageButton::Create()
 {
     if (!m_owner || !m_owner->Handle())
         return false;
-    m_hwnd = ::CreateWindowExW(0, L"button", L"ButtonClass", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 10, 10,
+    m_hwnd = Placement::Create(0, L"button", L"ButtonClass", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_OWNERDRAW, 10, 10,
                                20, 20, m_owner->Handle(), reinterpret_cast<HMENU>(static_cast<INT_PTR>(m_controlId)),
-                               Ui::Instance(), this);
+                               this);
     return m_hwnd != nullptr;
 }
 
@@ -80,8 +82,9 @@ void CImageButton::SetKind(int kind)
             left = ::GetSystemMetrics(SM_CXBORDER);
             top = ::GetSystemMetrics(SM_CYBORDER);
         }
-        ::SetWindowPos(m_hwnd, nullptr, left, top, face->GetWidth(CSkinImage::ColourPlane),
-                       face->GetHeight(CSkinImage::ColourPlane), SWP_NOZORDER | SWP_NOACTIVATE);
+        const CDisplayScale scale = Scale();
+        Placement::Place(m_hwnd, nullptr, scale.Units(left), scale.Units(top), SkinDrawing::UnitWidth(face),
+                         SkinDrawing::UnitHeight(face), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
 
@@ -112,23 +115,23 @@ void CImageButton::CenterAt(int x, int y)
     int height = 0;
     if (m_face)
     {
-        width = m_face->GetWidth(CSkinImage::ColourPlane);
-        height = m_face->GetHeight(CSkinImage::ColourPlane);
+        width = SkinDrawing::UnitWidth(m_face);
+        height = SkinDrawing::UnitHeight(m_face);
     }
     else
     {
-        RECT client{};
-        ::GetClientRect(m_hwnd, &client);
+        const RECT client = ClientUnits();
         width = std::abs(client.right - client.left);
         height = std::abs(client.bottom - client.top);
     }
-    ::SetWindowPos(m_hwnd, nullptr, x - width / 2, y - height / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, x - width / 2, y - height / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CImageButton::DrawInto(const DRAWITEMSTRUCT& item)
 {
     if (!m_face || !m_face->GetBitmap(CSkinImage::ColourPlane))
         return;
+    // The owner-drawn button's context is unmapped: the face's own pixels.
     const int width = m_face->GetWidth(CSkinImage::ColourPlane);
     const int height = m_face->GetHeight(CSkinImage::ColourPlane);
     CMemoryDC source(item.hDC);

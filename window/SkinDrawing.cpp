@@ -3,6 +3,7 @@
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
 #include "window/Canvas.h"
+#include "window/Window.h"
 
 #include <cstdlib>
 
@@ -14,6 +15,32 @@ CSkinImage* Image(CResources* resources, long id)
     if (resources && resources->GetImage(id, &image) == ResourceResult::Success)
         return image;
     return nullptr;
+}
+
+CDisplayScale ImageScale()
+{
+    const CResources* resources = Ui::Resources();
+    return CDisplayScale(resources ? resources->DisplayDpi() : CDisplayScale::kBaseDpi);
+}
+
+void FollowScale(const CDisplayScale& scale)
+{
+    CResources* resources = Ui::Resources();
+    if (resources && resources->DisplayDpi() != scale.Dpi())
+        resources->SetDisplayDpi(scale.Dpi());
+}
+
+SIZE UnitSize(const CSkinImage* image) { return image ? image->UnitSize() : SIZE{0, 0}; }
+
+int UnitWidth(const CSkinImage* image) { return UnitSize(image).cx; }
+int UnitHeight(const CSkinImage* image) { return UnitSize(image).cy; }
+
+bool ComposeOver(CSkinImage* image, HBITMAP background, int x, int y)
+{
+    if (!image || !image->SetBackground(background))
+        return false;
+    const CDisplayScale scale = ImageScale();
+    return image->Compose(scale.Pixels(x), scale.Pixels(y)) > 0;
 }
 
 HBITMAP Face(const CSkinImage* image)
@@ -38,7 +65,17 @@ void StretchBitmap(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, 
 
 void StretchPart(HDC dc, const CSkinImage* image, int x, int y, int width, int height, RECT source, DWORD rop)
 {
-    StretchBitmap(dc, Face(image), x, y, width, height, source, rop);
+    if (!image)
+        return;
+    // The part in the face's pixels: the same fraction of the image.
+    const SIZE units = UnitSize(image);
+    const int pixelsWide = image->GetWidth(CSkinImage::ColourPlane);
+    const int pixelsHigh = image->GetHeight(CSkinImage::ColourPlane);
+    if (units.cx <= 0 || units.cy <= 0)
+        return;
+    const RECT pixels{::MulDiv(source.left, pixelsWide, units.cx), ::MulDiv(source.top, pixelsHigh, units.cy),
+                      ::MulDiv(source.right, pixelsWide, units.cx), ::MulDiv(source.bottom, pixelsHigh, units.cy)};
+    StretchBitmap(dc, Face(image), x, y, width, height, pixels, rop);
 }
 
 SIZE BitmapSize(HBITMAP bitmap)
@@ -58,7 +95,7 @@ void StretchWhole(HDC dc, HBITMAP bitmap, int x, int y, int width, int height, D
 CBitmap CopyOfBitmap(HBITMAP bitmap)
 {
     const SIZE size = BitmapSize(bitmap);
-    CCanvas canvas(nullptr, size.cx, size.cy);
+    CCanvas canvas(nullptr, size.cx, size.cy); // pixel for pixel, unmapped
     if (!canvas)
         return CBitmap();
     StretchWhole(canvas.Dc(), bitmap, 0, 0, size.cx, size.cy);
@@ -67,16 +104,13 @@ CBitmap CopyOfBitmap(HBITMAP bitmap)
 
 void Stretch(HDC dc, const CSkinImage* image, int x, int y, int width, int height, DWORD rop)
 {
-    if (image)
-        StretchPart(dc, image, x, y, width, height,
-                    RECT{0, 0, image->GetWidth(CSkinImage::ColourPlane), image->GetHeight(CSkinImage::ColourPlane)},
-                    rop);
+    const SIZE units = UnitSize(image);
+    StretchPart(dc, image, x, y, width, height, RECT{0, 0, units.cx, units.cy}, rop);
 }
 
 void Copy(HDC dc, const CSkinImage* image, int x, int y, DWORD rop)
 {
-    if (image)
-        Stretch(dc, image, x, y, image->GetWidth(CSkinImage::ColourPlane), image->GetHeight(CSkinImage::ColourPlane),
-                rop);
+    const SIZE units = UnitSize(image);
+    Stretch(dc, image, x, y, units.cx, units.cy, rop);
 }
 } // namespace SkinDrawing

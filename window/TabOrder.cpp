@@ -1,4 +1,5 @@
 #include "window/TabOrder.h"
+#include "window/Placement.h"
 
 #include <algorithm>
 #include <numeric>
@@ -40,14 +41,8 @@ void Arrange(HWND window)
     std::vector<RECT> places;
     for (HWND child = ::GetWindow(window, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT))
     {
-        RECT place{};
-        ::GetWindowRect(child, &place);
-        ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&place), 2);
-        // Mapped into a mirrored window the corners swap sides.
-        if (place.left > place.right)
-            std::swap(place.left, place.right);
         children.push_back(child);
-        places.push_back(place);
+        places.push_back(Placement::PlaceInParent(child));
     }
     HWND after = HWND_TOP;
     for (size_t index : ReadingOrder(places))

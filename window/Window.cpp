@@ -1,12 +1,16 @@
 #include "window/Window.h"
 
 #include "window/AccessibleObject.h"
+#include "window/Placement.h"
+#include "window/SkinDrawing.h"
+#include "window/ThemeFollow.h"
 
 #include <commctrl.h>
 #include <oleacc.h>
 
 #include <algorithm>
 #include <list>
+#include <vector>
 
 namespace
 {
@@ -22,6 +26,19 @@ UiState& State()
 {
     static UiState state;
     return state;
+}
+
+// A child window and its place in its parent, in units.
+struct PlacedChild
+{
+    HWND window;
+    RECT units;
+};
+
+BOOL CALLBACK CollectChild(HWND child, LPARAM list)
+{
+    reinterpret_cast<std::vector<PlacedChild>*>(list)->push_back(PlacedChild{child, Placement::PlaceInParent(child)});
+    return TRUE;
 }
 
 // Every bound window object, in binding order; the list does not own them.
@@ -59,6 +76,11 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
         {
             auto* object = static_cast<CWindow*>(create->lpCreateParams);
             object->m_hwnd = window;
+            if (!(create->style & WS_CHILD))
+            {
+                object->m_scale = CDisplayScale::ForWindow(window);
+                SkinDrawing::FollowScale(object->m_scale);
+            }
             Bindings().push_back(object);
         }
     }
@@ -68,6 +90,13 @@ LRESULT CALLBACK CWindow::RoutingProc(HWND window, UINT message, WPARAM wParam, 
     if (message == WM_GETOBJECT)
         if (const LRESULT answer = Accessible::Answer(window, wParam, lParam))
             return answer;
+    if (message == WM_DPICHANGED && !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+    {
+        object->ChangeScale(CDisplayScale(LOWORD(wParam)), *reinterpret_cast<const RECT*>(lParam));
+        return 0;
+    }
+    if (ThemeFollow::IsThemeMessage(message, wParam, lParam) && !(::GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD))
+        ThemeFollow::Follow();
     const LRESULT result = object->WindowProc(message, wParam, lParam);
     if (message == WM_DESTROY)
         Unbind(window);
@@ -80,6 +109,40 @@ CWindow* CWindow::Lookup(HWND window)
         if (object->m_hwnd == window)
             return object;
     return nullptr;
+}
+
+CDisplayScale CWindow::ScaleOf(HWND window)
+{
+    if (!window)
+        return CDisplayScale();
+    const HWND root = ::GetAncestor(window, GA_ROOT);
+    if (const CWindow* object = Lookup(root ? root : window))
+        return object->m_scale;
+    return CDisplayScale::ForWindow(root ? root : window);
+}
+
+RECT CWindow::ClientUnits() const { return Placement::ClientRect(m_hwnd); }
+
+void CWindow::ChangeScale(CDisplayScale scale, const RECT& suggested)
+{
+    // Each child's place in units, read at the old scale, children of
+    // children included, before anything moves.
+    std::vector<PlacedChild> children;
+    ::EnumChildWindows(m_hwnd, &CollectChild, reinterpret_cast<LPARAM>(&children));
+
+    m_scale = scale;
+    SkinDrawing::FollowScale(m_scale);
+    ::SetWindowPos(m_hwnd, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                   suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    for (const PlacedChild& child : children)
+        Placement::Place(child.window, nullptr, child.units.left, child.units.top,
+                         child.units.right - child.units.left, child.units.bottom - child.units.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+    OnScaleChanged();
+    for (const PlacedChild& child : children)
+        if (CWindow* object = Lookup(child.window))
+            object->OnScaleChanged();
+    ::RedrawWindow(m_hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void CWindow::Unbind(HWND window)
@@ -104,8 +167,7 @@ bool CWindow::RegisterPageClass()
 
 void CWindow::Move(int x, int y)
 {
-    if (m_hwnd)
-        ::SetWindowPos(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Placement::Place(m_hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CWindow::ApplyLayout()
@@ -143,9 +205,7 @@ bool CWindow::Hide()
 
 int CWindow::ClientWidth() const
 {
-    RECT client{};
-    if (m_hwnd)
-        ::GetClientRect(m_hwnd, &client);
+    const RECT client = ClientUnits();
     return std::abs(client.right - client.left);
 }
 
@@ -199,6 +259,15 @@ AccessibleFacts CWindow::Facts(long role, const std::wstring& text) const
     if (::GetFocus() == m_hwnd)
         facts.state |= STATE_SYSTEM_FOCUSED | STATE_SYSTEM_FOCUSABLE;
     return facts;
+}
+
+void CWindow::ThemeChangedEverywhere()
+{
+    // A window may create or destroy others while it prepares again.
+    const std::list<CWindow*> objects = Bindings();
+    for (CWindow* object : objects)
+        if (std::find(Bindings().begin(), Bindings().end(), object) != Bindings().end())
+            object->OnThemeChanged();
 }
 
 void CWindow::Announce(DWORD event, long item) const { Accessible::Announce(m_hwnd, event, item); }

@@ -6,6 +6,7 @@
 
 #include "base/Platform.h"
 #include "window/AccessibleFacts.h"
+#include "window/DisplayScale.h"
 
 #include <string>
 
@@ -42,6 +43,16 @@ public:
     virtual void ApplyLayout();
 
     HWND Handle() const { return m_hwnd; }
+    // The scale the window is drawn at: its top-level window's, which
+    // follows the monitor it is on. Layout is in 96-DPI units.
+    CDisplayScale Scale() const { return ScaleOf(m_hwnd); }
+    static CDisplayScale ScaleOf(HWND window);
+    // The client area in layout units.
+    RECT ClientUnits() const;
+    // Called on every window of a top-level window whose scale changed,
+    // after the windows were placed anew: drop what was made at the old
+    // scale. The base does nothing.
+    virtual void OnScaleChanged() {}
     void Invalidate(bool erase);
     // True when the window was visible before.
     bool Hide();
@@ -62,6 +73,11 @@ public:
     void SetAccessibleName(std::wstring name) { m_accessibleName = std::move(name); }
     // Tells assistive technology of a change (EVENT_OBJECT_*).
     void Announce(DWORD event, long item = 0) const;
+    // The skin's images were redrawn for another theme: what the window
+    // made from them (composed faces, assembled backgrounds) is made again.
+    virtual void OnThemeChanged() {}
+    // Calls OnThemeChanged of every window object.
+    static void ThemeChangedEverywhere();
 
     // The window procedure of every class the setup registers.
     static LRESULT CALLBACK RoutingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -76,10 +92,18 @@ protected:
     // focused, unavailable, invisible).
     AccessibleFacts Facts(long role, const std::wstring& text = std::wstring()) const;
 
+
     HWND m_hwnd = nullptr;
+    // A top-level window's scale (children ask theirs).
+    CDisplayScale m_scale;
     std::wstring m_accessibleName;
     std::wstring m_tooltipText;
     HWND m_tooltip = nullptr;
+
+private:
+    // WM_DPICHANGED: takes the suggested place and lays every child out
+    // again at the new scale.
+    void ChangeScale(CDisplayScale scale, const RECT& suggested);
 };
 
 constexpr wchar_t kPageClassName[] = L"InstallerPage";

@@ -2,11 +2,13 @@
 // The folder is laid out like a payload: the skin in Installer\Graphic, the
 // configuration in Installer, package texts in Packages\<name>\Language. The
 // window stays for the given time.
-//   controls_preview <payload folder> combo|progress <milliseconds> [eng|ara]
+//   controls_preview <payload folder> combo|progress <milliseconds> [eng|ara] [high-contrast]
 // combo: the language combo box on the dialog background with its list open.
 // progress: the package progress list with rows at different stages, on a
 // window of the progress page's size with the page's text above the list;
-// in Arabic (ara) the window is mirrored as the pages are.
+// in Arabic (ara) the window is mirrored as the pages are. With
+// "high-contrast" the controls are drawn as under a black high-contrast
+// theme (tests/support/HighContrastPalette.h).
 #include "config/Configuration.h"
 #include "controls/ComboBox.h"
 #include "controls/ListBox.h"
@@ -14,10 +16,16 @@
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastTheme.h"
 #include "resources/Resources.h"
 #include "resources/SkinImage.h"
+#include "window/Placement.h"
+#include "window/ScaledPaint.h"
+#include "window/SkinColours.h"
 #include "window/SkinDrawing.h"
 #include "window/Window.h"
+
+#include "tests/support/HighContrastPalette.h"
 
 #include <shellapi.h>
 
@@ -48,8 +56,8 @@ public:
         const LOGFONTW font = FontDescriptionInUse();
         m_font.Reset(::CreateFontIndirectW(&font));
         CWindow::RegisterPageClass();
-        ::CreateWindowExW(0, kPageClassName, L"Controls preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
-                          width, height, nullptr, nullptr, Ui::Instance(), this);
+        Placement::Create(0, kPageClassName, L"Controls preview", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 100, 100,
+                          width, height, nullptr, nullptr, this);
     }
     ~CPreviewWindow() override
     {
@@ -63,22 +71,19 @@ public:
         {
         case WM_PAINT:
         {
-            PAINTSTRUCT paint;
-            const HDC dc = ::BeginPaint(m_hwnd, &paint);
-            RECT client{};
-            ::GetClientRect(m_hwnd, &client);
+            CScaledPaint paint(m_hwnd, Scale());
+            const HDC dc = paint.Dc();
+            const RECT client = ClientUnits();
             ::FillRect(dc, &client, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
             SkinDrawing::Copy(dc, m_background, 0, 0);
             if (!m_pageText.empty())
             {
                 CSelectObject font(dc, m_font.Get());
                 ::SetBkMode(dc, TRANSPARENT);
-                const CConfiguration* configuration = Ui::Configuration();
-                ::SetTextColor(dc, configuration ? configuration->GetTextColor() : RGB(0, 0, 0));
+                ::SetTextColor(dc, SkinColours::Text());
                 RECT text{kPleaseWaitAt.x, kPleaseWaitAt.y, client.right - kPageTextRightMargin, client.bottom};
                 ::DrawTextW(dc, m_pageText.c_str(), -1, &text, DT_WORDBREAK | DT_NOPREFIX);
             }
-            ::EndPaint(m_hwnd, &paint);
             return 0;
         }
         case WM_TIMER:
@@ -190,6 +195,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     CPayloadExtractor extractor;
     extractor.OpenPayloadFrom(folder + L"controls_preview.exe", nullptr);
     CResources resources(&extractor);
+    if (count > 5 && std::wstring(args[5]) == L"high-contrast")
+        UseHighContrastPalette();
+    resources.SetHighContrast(HighContrastTheme::On());
     if (resources.LoadSkin() != ResourceResult::Success)
         return 3;
     resources.LoadFont(L"DejaVuSans.ttf", kFontFace);

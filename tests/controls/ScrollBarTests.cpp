@@ -279,3 +279,34 @@ TEST_F(ScrollBarTest, DraggingTheThumbMovesThePositionWithinTheRange)
     EXPECT_EQ(::GetCapture(), nullptr);
     EXPECT_EQ(Notifications(), (std::vector<std::pair<int, int>>{{SB_THUMBPOSITION, -25}}));
 }
+
+TEST_F(ScrollBarTest, FollowsAThemeChange)
+{
+    // The skin is shared with the other tests: its own look comes back at the end.
+    struct CThemeFor
+    {
+        explicit CThemeFor(bool highContrast) : changed(Ui::Resources()->SetHighContrast(highContrast))
+        {
+            CWindow::ThemeChangedEverywhere();
+        }
+        ~CThemeFor()
+        {
+            Ui::Resources()->SetHighContrast(false);
+            CWindow::ThemeChangedEverywhere();
+        }
+        bool changed;
+    };
+    bar.SetPos(0);
+    std::vector<COLORREF> column;
+    {
+        CThemeFor theme(true);
+        ASSERT_TRUE(theme.changed);
+        column = Column();
+    }
+    EXPECT_EQ(column[100], ::GetSysColor(COLOR_WINDOW)) << "inside the track's frame";
+    EXPECT_EQ(column[18], ::GetSysColor(COLOR_WINDOWTEXT)) << "the thumb at rest";
+    EXPECT_EQ(column[2], ::GetSysColor(COLOR_BTNFACE)) << "the up arrow's face";
+    column = Column();
+    EXPECT_EQ(column[100], kTrack) << "the skin's track again";
+    EXPECT_EQ(column[18], kWhite[1]);
+}

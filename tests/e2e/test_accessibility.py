@@ -250,3 +250,34 @@ def test_tab_follows_the_reading_order_of_the_language(clean, language, leftward
             assert (x1 + w1 <= x0 + w0) if leftwards else (x1 >= x0), (before, after)
         else:
             assert y1 > y0, f"Tab went up from {before} to {after}"
+
+
+def test_under_a_high_contrast_theme_the_wizard_takes_its_colours(clean):
+    """INSTALLER_HIGH_CONTRAST=1 stands in for the theme, which Wine cannot
+    turn on: the licence page is drawn in the system colours of the moment
+    (Wine's own: a white window, black text) over a plain background, with
+    the step numbers kept, and the focus frame in the text colour."""
+    wizard = Wizard(extra_env={"INSTALLER_HIGH_CONTRAST": "1"})
+    try:
+        page = wizard.page()
+        wait_for_heading(LICENCE_HEADING)
+        image = wizard.shot("high-contrast-licence", page)
+        white = (255, 255, 255)
+        # The skin's caption band and application icon give way to the plain window colour.
+        band = image.crop((0, 0, 480, 70))
+        plain = sum(1 for pixel in band.getdata() if pixel == white)
+        assert plain > 0.85 * band.width * band.height, f"only {plain} window-coloured pixels in the title band"
+        assert image.getpixel((300, 400)) == white, "the page's background"
+        # The step numbers carry meaning: they keep their colour.
+        numbers = image.crop((30, 120, 60, 200))
+        assert any(b > r + 60 for r, g, b in numbers.getdata()), "the blue step numbers are gone"
+
+        tab_to("radio button", ACCEPT_SENTENCE)
+        focus = focused()
+        image = wizard.shot("high-contrast-accept-focused", page)
+        x, y, width, _ = focus.place
+        top = [image.getpixel((x - page[0] + dx, y - page[1])) for dx in range(width)]
+        assert top.count((0, 0, 0)) > 20, f"no frame in the text colour along the focused choice: {set(top)}"
+        assert (127, 200, 200) not in top, "the skin's focus colour"
+    finally:
+        wizard.close()

@@ -108,6 +108,34 @@ def png(width, height):
     return data.getvalue()
 
 
+def package_picture(size_at_150):
+    """ICONFILE=pelican.png for the package, 32 x 32, with pelican@150.png of the given size beside it."""
+    def change(folder):
+        path = folder / ICF
+        text = path.read_text(encoding="utf-8")
+        directory = re.search(r"^PACKAGEDIRECTORY=(.*)$", text, re.M).group(1).strip()
+        path.write_text(text.replace(f"PACKAGEDIRECTORY={directory}",
+                                     f"PACKAGEDIRECTORY={directory}\nICONFILE=pelican.png", 1),
+                        encoding="utf-8", newline="")
+        graphic = folder / "Packages" / directory / "Graphic"
+        graphic.mkdir(parents=True, exist_ok=True)
+        (graphic / "pelican.png").write_bytes(png(32, 32))
+        (graphic / "pelican@150.png").write_bytes(png(*size_at_150))
+    return change
+
+
+def own_picture_beside_default_larger_version(name):
+    """The product's own 100 % picture `name` beside the default skin's 150 % version of it, copied in."""
+    def change(folder):
+        graphic = folder / "Installer" / "Graphic"
+        graphic.mkdir(parents=True, exist_ok=True)
+        larger = name.replace(".png", "@150.png")
+        shutil.copyfile(PACKER.parent / "Skin" / larger, graphic / larger)
+        with Image.open(PACKER.parent / "Skin" / name) as default:
+            (graphic / name).write_bytes(png(*default.size))
+    return change
+
+
 def skin_table(extra):
     return lambda folder: ((PACKER.parent / "Skin" / "Skin.icf").read_bytes()[2:].decode("utf-16-le") + extra).encode("utf-8")
 
@@ -193,6 +221,23 @@ CASES = [
      "icon_ok.png", "warning", "is no PNG the setup can read"),
     ("skin number the setup never uses", write("Installer/Graphic/Skin.icf", skin_table("12345\ticon_ok.png\r\n")),
      "Installer\\Graphic\\Skin.icf", "12345", "warning", "the setup never uses image 12345"),
+    ("larger version of another size", write("Installer/Graphic/icon_ok@150.png", png(30, 30)),
+     "Installer\\Graphic\\Skin.icf", "@722\t", "warning",
+     "image 722 at 150 %: icon_ok@150.png is 30 x 30 pixels, but 150 % of the 100 % picture (24 x 24) is 36 x 36"),
+    ("larger version that is no PNG", write("Installer/Graphic/icon_ok@200.png", b"GIF89a"),
+     "Installer\\Graphic\\Skin.icf", "@722\t", "warning", "icon_ok@200.png is no PNG the setup can read"),
+    ("larger version missing", write("Installer/Graphic/Skin.icf", skin_table("@722\t300%=gone@300.png\r\n")),
+     "Installer\\Graphic\\Skin.icf", "gone@300.png", "warning",
+     "image 722 at 300 % names gone@300.png, which is not in Installer\\Graphic\\"),
+    ("malformed larger version", write("Installer/Graphic/Skin.icf", skin_table("@722\t300=icon_ok.png\r\n")),
+     "Installer\\Graphic\\Skin.icf", "300=icon_ok.png", "warning",
+     "\"300=icon_ok.png\" is no larger version of image 722"),
+    ("package picture's larger version of another size", package_picture((40, 48)), ICF, "ICONFILE=", "warning",
+     "ICONFILE=pelican.png at 150 %: pelican@150.png is 40 x 48 pixels, but 150 % of the 100 % picture (32 x 32) "
+     "is 48 x 48"),
+    ("default larger version beside an own picture", own_picture_beside_default_larger_version("icon_ok.png"),
+     "Installer\\Graphic\\icon_ok@150.png", None, "warning",
+     "is the default skin's larger version of icon_ok.png, but that picture is your own"),
     ("font file missing", edit(ICF, "FONTFILE=DejaVuSans.ttf", "FONTFILE=Missing.ttf"), ICF, "FONTFILE=", "warning",
      "FONTFILE=Missing.ttf is neither in Installer\\Graphic\\ nor in the default skin"),
     ("font file that is no font", write("Installer/Graphic/DejaVuSans.ttf", b"not a font" * 100), ICF, "FONTFILE=",

@@ -91,3 +91,4 @@ def test_programs_carry_their_manifest(flavour, program, level):
     assert f'<requestedExecutionLevel level="{level}" uiAccess="false"/>'.encode() in data
     assert b'name="Microsoft.Windows.Common-Controls" version="6.0.0.0"' in data
     assert b"<dpiAware" in data
+    assert b">PerMonitorV2, PerMonitor</dpiAwareness>" in data, "the windows follow each monitor's scale"

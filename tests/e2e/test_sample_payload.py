@@ -94,6 +94,38 @@ def test_every_requested_image_is_in_the_table_and_decodes():
         assert background.size == (611, 550)
 
 
+def larger_versions(path):
+    """{id: {percent: file name}} of the table's @ lines, entries turned off included."""
+    versions = {}
+    for line in re.split(r"\r\n|\r|\n", read_utf16(path)):
+        match = re.match(r"(?://)?@(\d+)\t(.*)$", line)
+        if match:
+            for field in match.group(2).split("\t"):
+                percent, name = field.split("%=")
+                versions.setdefault(int(match.group(1)), {})[int(percent)] = name
+    return versions
+
+
+def test_every_image_comes_drawn_at_150_and_200_percent():
+    graphic = PAYLOAD / "Installer" / "Graphic"
+    table = {int(number): name for number, name in
+             re.findall(r"^(?://)?(\d+)\t(\S+)\s*$", read_utf16(graphic / "Skin.icf"), re.M)}
+    versions = larger_versions(graphic / "Skin.icf")
+    assert set(versions) == set(table), "every image, and only those, has an @ line"
+    for image, name in table.items():
+        stem = name[:-len(".png")]
+        assert versions[image] == {150: f"{stem}@150.png", 200: f"{stem}@200.png"}, image
+        with Image.open(graphic / name) as unit:
+            for percent, larger in versions[image].items():
+                with Image.open(graphic / larger) as png:
+                    # Rounded as the setup rounds: a half up.
+                    expected = tuple((side * percent + 50) // 100 for side in unit.size)
+                    assert png.size == expected, f"{larger} is {png.size}, not {expected}"
+                    assert png.mode == unit.mode, larger
+    on_disk = {path.name for path in graphic.glob("*@*.png")}
+    assert on_disk == {name for named in versions.values() for name in named.values()}, "no file the table omits"
+
+
 @pytest.mark.parametrize("language", sorted(LANGUAGE_CODES))
 def test_every_requested_text_is_in_every_language(language):
     table = entries(PAYLOAD / "Installer" / "Language" / f"Installer_{LANGUAGE_CODES[language]}.txt")

@@ -27,10 +27,26 @@ const MergeCase kMergeCases[] = {
     {"no default skin, no table", {u"back.png"}, {}, {}, false},
     {"no default skin, a table of its own", {u"Skin.icf", u"back.png"}, {}, {}, true},
     {"a default skin without a table", {}, {u"back.png"}, {u"back.png"}, false},
+    {"its own 100 % picture keeps the default's larger versions of it out",
+     {u"Back.png"}, {u"Skin.icf", u"back.png", u"back@150.png", u"back@200.png", u"button.png", u"button@150.png"},
+     {u"Skin.icf", u"button.png", u"button@150.png"}, true},
+    {"its own larger version alone replaces only that one", {u"back@150.png"},
+     {u"Skin.icf", u"back.png", u"back@150.png", u"back@200.png"}, {u"Skin.icf", u"back.png", u"back@200.png"}, true},
     {"files below a subfolder compare by their path", {u"icons/a.png"}, {u"icons/A.png", u"icons/b.png", u"Skin.icf"},
      {u"icons/b.png", u"Skin.icf"}, true},
 };
 } // namespace
+
+TEST(DefaultSkin, TheUnitPictureOfALargerVersion)
+{
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {u"back@150.png", u"back.png"}, {u"icons/a@200.png", u"icons/a.png"}, {u"back@150", u"back"},
+        {u"back.png", u""},             {u"mail@home.png", u""},             {u"back@.png", u""},
+        {u"a@150/b.png", u""},          {u"back@150x.png", u""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UnitImageName(c.first), c.second) << std::string(c.first.begin(), c.first.end());
+}
 
 TEST(DefaultSkin, AddsWhatThePayloadLacksAndNeedsATable)
 {

@@ -6,6 +6,7 @@
 #include "tools/packer/checks/NearestName.h"
 #include "tools/packer/checks/PackageChecks.h"
 #include "tools/packer/checks/SkinChecks.h"
+#include "tools/packer/checks/SkinSizeChecks.h"
 #include "tools/packer/checks/TextFileChecks.h"
 #include "tools/packer/checks/ValueKinds.h"
 
@@ -316,6 +317,120 @@ TEST(PayloadChecks, TheSkinTableNamesImagesTheSetupReads)
     for (const Case& c : cases)
         ExpectOnly(CheckSkinTable(ReadNumberedFile(IcfBytes(Replace(valid, c.from, c.to)), 259), facts, "Skin.icf"),
                    c.expected, ToUtf8(c.to));
+}
+
+TEST(PayloadChecks, LargerVersionsOfSkinImagesMustFitTheirPercent)
+{
+    const std::map<std::wstring, ImageFacts> folder = {
+        {L"back.png", {true, true, 611, 550}},      {L"back@150.png", {true, true, 917, 825}},
+        {L"back@200.png", {true, true, 1222, 1100}}, {L"back@125.png", {true, true, 763, 688}},
+        {L"wide@150.png", {true, true, 919, 825}},   {L"broken@150.png", {true, false, 0, 0}},
+        {L"button.png", {true, true, 50, 50}},
+    };
+    const auto facts = [&folder](const std::wstring& name) {
+        const auto it = folder.find(name);
+        return it == folder.end() ? ImageFacts{} : it->second;
+    };
+    const auto check = [&facts](const std::wstring& text) {
+        const std::vector<std::uint8_t> bytes = IcfBytes(text);
+        return CheckSkinSizes(ReadSkinSizeLines(bytes, 259), ReadNumberedFile(bytes, 259), facts, "Skin.icf");
+    };
+    const std::wstring valid = L"729\tback.png\n@729\t150%=back@150.png\t200%=back@200.png\n950\tbutton.png\n";
+    EXPECT_EQ(Show(check(valid)), "");
+    EXPECT_EQ(Show(check(Replace(valid, L"150%=back@150.png", L"125%=back@125.png"))), "")
+        << "763.75 rounds to 764: one pixel less is close enough";
+    struct Case
+    {
+        const wchar_t* from;
+        const wchar_t* to;
+        Expected expected;
+    };
+    const Case cases[] = {
+        {L"back@150.png", L"gone@150.png", {2, Severity::Warning, "image 729 at 150 % names gone@150.png, which is not in Installer"}},
+        {L"back@150.png", L"broken@150.png", {2, Severity::Warning, "broken@150.png is no PNG the setup can read"}},
+        {L"back@150.png", L"wide@150.png",
+         {2, Severity::Warning, "wide@150.png is 919 x 825 pixels, but 150 % of the 100 % picture (611 x 550) is 917 x 825"}},
+        {L"200%=back@200.png", L"200%=back@150.png", {2, Severity::Warning, "is 917 x 825 pixels, but 200 %"}},
+        {L"150%=", L"150=", {2, Severity::Warning, "\"150=back@150.png\" is no larger version of image 729"}},
+        {L"200%=", L"100%=", {2, Severity::Warning, "\"100%=back@200.png\" is no larger version"}},
+        {L"@729\t150%=back@150.png\t200%=back@200.png", L"@729", {2, Severity::Warning, "names no larger version"}},
+        {L"950\tbutton.png\n", L"950\tbutton.png\n@950\t150%=back@150.png\n",
+         {4, Severity::Warning, "image 950 at 150 %: back@150.png is 917 x 825 pixels, but 150 % of the 100 % picture (50 x 50) is 75 x 75"}},
+        {L"950\tbutton.png\n", L"950\tbutton.png\n@951\t150%=back@150.png\n",
+         {4, Severity::Warning, "larger versions of image 951, which the table does not name"}},
+        {L"950\tbutton.png\n", L"950\tbutton.png\n@729\t150%=back@150.png\n",
+         {4, Severity::Warning, "image 729 at 150 % is named twice (first on line 2)"}},
+    };
+    for (const Case& c : cases)
+        ExpectOnly(check(Replace(valid, c.from, c.to)), c.expected, ToUtf8(c.to));
+    EXPECT_TRUE(LargerSideFits(917, 611, 150));
+    EXPECT_TRUE(LargerSideFits(916, 611, 150));
+    EXPECT_FALSE(LargerSideFits(915, 611, 150));
+}
+
+TEST(PayloadChecks, APackagePicturesLargerVersionsBesideItMustFit)
+{
+    using Folder = std::map<std::wstring, ImageFacts>;
+    const ImageFacts picture{true, true, 32, 32};
+    struct Case
+    {
+        Folder folder;
+        const char* words; // "" for no finding
+    };
+    const Case cases[] = {
+        {{{L"core.png", picture}}, ""},
+        {{{L"core.png", picture}, {L"core@150.png", {true, true, 48, 48}}, {L"core@200.png", {true, true, 63, 65}}}, ""},
+        {{{L"core.png", picture}, {L"core@200.png", {true, true, 60, 64}}},
+         "ICONFILE=core.png at 200 %: core@200.png is 60 x 64 pixels, but 200 % of the 100 % picture (32 x 32) is 64 x 64"},
+        {{{L"core.png", picture}, {L"core@150.png", {true, false, 0, 0}}},
+         "ICONFILE=core.png at 150 %: core@150.png is no PNG the setup can read"},
+        {{{L"core@150.png", {true, true, 48, 48}}}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto facts = [&c](const std::wstring& name) {
+            const auto it = c.folder.find(name);
+            return it == c.folder.end() ? ImageFacts{} : it->second;
+        };
+        const std::vector<Finding> findings = CheckPackageImageSizes(L"core.png", facts, kFile, 27);
+        if (*c.words)
+            ExpectOnly(findings, {27, Severity::Warning, c.words}, c.words);
+        else
+            EXPECT_EQ(Show(findings), "");
+    }
+}
+
+TEST(PayloadChecks, TheDefaultSkinsLargerVersionBesideAPictureOfTheProductsOwn)
+{
+    struct Case
+    {
+        std::vector<std::wstring> names;
+        std::vector<std::wstring> defaults; // the names that are the default skin's files
+        const char* words;                  // "" for no finding
+    };
+    const Case cases[] = {
+        {{L"back.png", L"back@150.png"}, {L"back@150.png"},
+         "is the default skin's larger version of back.png, but that picture is your own"},
+        {{L"Back.PNG", L"back@150.png"}, {L"back@150.png"}, "larger version of back.png"},
+        {{L"back.png", L"back@150.png"}, {L"back.png", L"back@150.png"}, ""},
+        {{L"back.png", L"back@150.png"}, {}, ""},
+        {{L"back@150.png"}, {L"back@150.png"}, ""},
+        {{L"back.png", L"mail@home.png"}, {L"mail@home.png"}, ""},
+    };
+    for (const Case& c : cases)
+    {
+        const auto same = [&c](const std::wstring& name) {
+            return std::find(c.defaults.begin(), c.defaults.end(), name) != c.defaults.end();
+        };
+        const std::vector<Finding> findings = CheckCopiedLargerVersions(c.names, same, "Installer\\Graphic\\");
+        if (*c.words)
+        {
+            ExpectOnly(findings, {0, Severity::Warning, c.words}, c.words);
+            EXPECT_EQ(findings.front().file, "Installer\\Graphic\\back@150.png");
+        }
+        else
+            EXPECT_EQ(Show(findings), "") << ToUtf8(c.names.front());
+    }
 }
 
 TEST(PayloadChecks, TheFontMustBeNamedAndLoad)

@@ -203,6 +203,38 @@ TEST_F(ResourcesTest, ImageTableAndLazyDecoding)
     EXPECT_EQ(image, nullptr);
 }
 
+// The colour of an image's pixel as it is drawn (its colour plane).
+COLORREF ColourAt(const CSkinImage& image, int x, int y)
+{
+    CMemoryDC dc;
+    CSelectObject select(dc.Get(), image.GetBitmap(CSkinImage::ColourPlane));
+    return ::GetPixel(dc.Get(), x, y);
+}
+
+TEST_F(ResourcesTest, AThemeChangeRedrawsTheLoadedImagesInPlace)
+{
+    ASSERT_EQ(resources.LoadSkin(), ResourceResult::Success);
+    CSkinImage* icon = nullptr;
+    ASSERT_EQ(resources.GetImage(701, &icon), ResourceResult::Success);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(ColourAt(*icon, 1, 1), RGB(255, 0, 0));
+    EXPECT_FALSE(icon->HasMask());
+
+    EXPECT_TRUE(resources.SetHighContrast(true));
+    CSkinImage* again = nullptr;
+    resources.GetImage(701, &again);
+    EXPECT_EQ(again, icon) << "the same object, which windows keep pointers to";
+    EXPECT_EQ(icon->GetWidth(CSkinImage::ColourPlane), 2) << "at the skin's size";
+    EXPECT_TRUE(icon->HasMask()) << "the application icon is decoration: left out";
+    EXPECT_EQ(ColourAt(*icon, 1, 1), ::GetSysColor(COLOR_WINDOW));
+    EXPECT_FALSE(resources.SetHighContrast(true)) << "the same theme in the same colours changes nothing";
+
+    EXPECT_TRUE(resources.SetHighContrast(false));
+    EXPECT_EQ(ColourAt(*icon, 1, 1), RGB(255, 0, 0)) << "the skin's own pixels again";
+    EXPECT_FALSE(icon->HasMask());
+    EXPECT_FALSE(resources.SetHighContrast(false));
+}
+
 TEST_F(ResourcesTest, PackageImagesAreCachedByPath)
 {
     CPayloadExtractor noPayload;

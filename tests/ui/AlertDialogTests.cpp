@@ -1,6 +1,7 @@
 #include "ui/AlertDialog.h"
 
 #include "resources/Fonts.h"
+#include "resources/HighContrastTheme.h"
 
 #include "tests/controls/TestSkin.h"
 #include "tests/ui/ModalDriver.h"
@@ -316,7 +317,7 @@ TEST(AlertDialog, RightToLeftTextLiesAgainstTheRightEdgeAsOnThePages)
     const FontState& fonts = ProcessFonts();
     const LOGFONTW description = FontDescription(fonts.useSystemFont, fonts.skinFace, 15);
     CFont font(::CreateFontIndirectW(&description));
-    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321);
+    const RECT measured = CDialogFrame::MeasureText(font.Get(), question, 78, 321, CDisplayScale());
     CMemoryDC dc;
     CSelectObject selected(dc.Get(), font.Get());
     TEXTMETRICW metrics{};
@@ -370,7 +371,7 @@ TEST(AlertDialog, ShowsAndMeasuresAnAmpersandAsItIs)
     CFont font(::CreateFontIndirectW(&description));
     for (const wchar_t* text : {L"R&D", L"&&&&&&&&", L"Tom & Jerry", L"&"})
     {
-        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300);
+        const RECT measured = CDialogFrame::MeasureText(font.Get(), text, 10, 300, CDisplayScale());
         EXPECT_EQ(measured.right - measured.left, TextWidth(text)) << testing::PrintToString(std::wstring(text));
     }
 
@@ -387,4 +388,47 @@ TEST(AlertDialog, ShowsAndMeasuresAnAmpersandAsItIs)
     alert.RunModal(owner.Handle(), L"&&&&&&&&", L"Orbilink", MB_OK);
     ASSERT_FALSE(ink.empty());
     EXPECT_GE(ink.back() - 78, TextWidth(L"&&&&&&&&") - 4);
+}
+
+// A theme change while the alert is open: its background is built again in
+// the theme's colours, framed, the warning sign kept; and back.
+TEST(AlertDialog, FollowsAThemeChangeWhileOpen)
+{
+    CTestSkin skin = AlertSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    CAlertDialog alert;
+    struct Look
+    {
+        COLORREF band, edge, middle, warning;
+    };
+    std::vector<Look> looks;
+    WhenWindowShows(kAlertClassName, [&](HWND shown) {
+        const auto look = [shown] {
+            ::UpdateWindow(shown);
+            HDC dc = ::GetDC(shown);
+            const Look seen{::GetPixel(dc, 200, 5), ::GetPixel(dc, 0, 60), ::GetPixel(dc, 200, 85),
+                            ::GetPixel(dc, 40, 70)};
+            ::ReleaseDC(shown, dc);
+            return seen;
+        };
+        for (const wchar_t* asked : {L"1", L"0"})
+        {
+            ::SetEnvironmentVariableW(HighContrastTheme::kVariable, asked);
+            ::SendMessageW(shown, WM_SYSCOLORCHANGE, 0, 0);
+            looks.push_back(look());
+        }
+        ::SetEnvironmentVariableW(HighContrastTheme::kVariable, nullptr);
+        Click(AnswerButtons(shown).front());
+    });
+    alert.RunModal(owner.Handle(), L"Installation failed.", L"Orbilink", MB_OK);
+    ASSERT_EQ(looks.size(), 2u);
+    EXPECT_EQ(looks[0].band, ::GetSysColor(COLOR_WINDOW)) << "the caption band is plain";
+    EXPECT_EQ(looks[0].middle, ::GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(looks[0].edge, ::GetSysColor(COLOR_WINDOWTEXT)) << "framed in the text colour";
+    EXPECT_EQ(looks[0].warning, kWarning) << "the warning sign carries meaning";
+    EXPECT_EQ(looks[1].band, kTop) << "the skin's band again";
+    EXPECT_EQ(looks[1].middle, kMiddle);
+    EXPECT_EQ(looks[1].edge, kMiddle) << "no frame";
+    EXPECT_EQ(looks[1].warning, kWarning);
 }

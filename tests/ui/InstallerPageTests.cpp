@@ -1,6 +1,7 @@
 #include "ui/InstallerPage.h"
 
 #include "controls/BigButton.h"
+#include "resources/HighContrastTheme.h"
 #include "ui/AlertDialog.h"
 #include "ui/Wizard.h"
 
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -265,4 +268,60 @@ TEST(InstallerPage, PaintsTheFrame)
             titlePixels += ::GetPixel(dc, x, y) == kCaptionText;
     ::ReleaseDC(page.Handle(), dc);
     EXPECT_GT(titlePixels, 20) << "the title in the caption text colour at (20, 45)";
+}
+
+// Windows tells the setup's windows of a new theme while a page shows: the
+// page is drawn again in the theme's colours, and back in the skin's.
+TEST(InstallerPage, FollowsAThemeChangeWhileShown)
+{
+    CTestSkin skin = PageSkin();
+    ASSERT_TRUE(skin.Ready());
+    CTestOwner owner;
+    CInstallerPage page(L"LicencePage");
+    page.CreatePage(owner.Handle(), kInstall);
+    page.SetTitle(L"Welcome to the installation");
+    page.ShowPage(0, 0);
+    const auto look = [&page](COLORREF titleColour) {
+        ::UpdateWindow(page.Handle());
+        HDC dc = ::GetDC(page.Handle());
+        const COLORREF background = ::GetPixel(dc, 300, 300);
+        int titlePixels = 0;
+        for (int x = 20; x < 250; ++x)
+            for (int y = 45; y < 60; ++y)
+                titlePixels += ::GetPixel(dc, x, y) == titleColour;
+        ::ReleaseDC(page.Handle(), dc);
+        return std::make_pair(background, titlePixels);
+    };
+    static const wchar_t themeArea[] = L"WindowsThemeElement";
+    const struct
+    {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    } messages[] = {
+        {WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, 0},
+        {WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(themeArea)},
+        {WM_SYSCOLORCHANGE, 0, 0},
+    };
+    ASSERT_NE(::GetSysColor(COLOR_WINDOW), kPageColour);
+    for (const auto& m : messages)
+    {
+        SCOPED_TRACE(testing::Message() << "message " << m.message << ", wParam " << m.wParam);
+        ::SetEnvironmentVariableW(HighContrastTheme::kVariable, L"1");
+        ::SendMessageW(page.Handle(), m.message, m.wParam, m.lParam);
+        auto [background, titlePixels] = look(::GetSysColor(COLOR_WINDOWTEXT));
+        EXPECT_EQ(background, ::GetSysColor(COLOR_WINDOW)) << "a plain background in the theme's window colour";
+        EXPECT_GT(titlePixels, 20) << "the title in the theme's text colour";
+
+        ::SetEnvironmentVariableW(HighContrastTheme::kVariable, L"0");
+        ::SendMessageW(page.Handle(), m.message, m.wParam, m.lParam);
+        std::tie(background, titlePixels) = look(kCaptionText);
+        EXPECT_EQ(background, kPageColour) << "the skin's background again";
+        EXPECT_GT(titlePixels, 20) << "the title in the skin's caption colour again";
+    }
+    // Another setting changes nothing.
+    ::SetEnvironmentVariableW(HighContrastTheme::kVariable, L"1");
+    ::SendMessageW(page.Handle(), WM_SETTINGCHANGE, SPI_SETWORKAREA, 0);
+    EXPECT_EQ(look(kCaptionText).first, kPageColour);
+    ::SetEnvironmentVariableW(HighContrastTheme::kVariable, nullptr);
 }

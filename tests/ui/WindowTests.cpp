@@ -1,4 +1,5 @@
 #include "window/ImageButton.h"
+#include "window/ThemeFollow.h"
 #include "window/Window.h"
 
 #include "payload/PayloadExtractor.h"
@@ -179,4 +180,29 @@ TEST(ImageButtons, KindsAndStates)
 
     ::DestroyWindow(owner.Handle());
     Ui::SetResources(nullptr);
+}
+
+TEST(ThemeFollow, KnowsTheMessagesOfAThemeChange)
+{
+    static const wchar_t theme[] = L"WindowsThemeElement";
+    static const wchar_t policy[] = L"Policy";
+    const struct
+    {
+        UINT message;
+        WPARAM wParam;
+        const wchar_t* area;
+        bool themeMessage;
+    } cases[] = {
+        {WM_SYSCOLORCHANGE, 0, nullptr, true},
+        {WM_THEMECHANGED, 0, nullptr, true},
+        {WM_SETTINGCHANGE, SPI_SETHIGHCONTRAST, nullptr, true},
+        {WM_SETTINGCHANGE, 0, theme, true},
+        {WM_SETTINGCHANGE, 0, policy, false},
+        {WM_SETTINGCHANGE, SPI_SETWORKAREA, nullptr, false},
+        {WM_SETTINGCHANGE, 0, nullptr, false},
+        {WM_PAINT, SPI_SETHIGHCONTRAST, nullptr, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ThemeFollow::IsThemeMessage(c.message, c.wParam, reinterpret_cast<LPARAM>(c.area)), c.themeMessage)
+            << "message " << c.message << ", wParam " << c.wParam;
 }

@@ -1,9 +1,12 @@
 // Shows one scene of the wizard with a setup file's real skin, texts and
 // font, for screenshots: an alert of a kind, a page frame, or the push
 // buttons in each of their states.
-//   wizard_preview <setup file> <language code> <scene>
+//   wizard_preview <setup file> <language code> <scene> [high-contrast]
+// With "high-contrast" the scene is drawn as under a black high-contrast
+// theme (tests/support/HighContrastPalette.h).
 // Scenes: alert0 .. alert6, page, page-rtl, buttons, licence, licence-dialog,
-// language, cancel (the progress page asking whether to cancel).
+// language, cancel (the progress page asking whether to cancel),
+// maintenance, complete (after an install), interruption.
 #include "config/Configuration.h"
 #include "controls/BigButton.h"
 #include "controls/StepIndicator.h"
@@ -11,14 +14,20 @@
 #include "payload/PayloadExtractor.h"
 #include "payload/PayloadResult.h"
 #include "resources/Fonts.h"
+#include "resources/HighContrastTheme.h"
 #include "resources/Resources.h"
 #include "ui/AlertDialog.h"
 #include "ui/InstallerPage.h"
 #include "ui/LanguageDialog.h"
 #include "ui/LicenceDialog.h"
+#include "ui/InstallCompletePage.h"
+#include "ui/InterruptionPage.h"
 #include "ui/LicencePage.h"
+#include "ui/MaintenancePage.h"
 #include "ui/ProgressPage.h"
 #include "ui/Wizard.h"
+
+#include "tests/support/HighContrastPalette.h"
 
 #include <shellapi.h>
 
@@ -32,6 +41,9 @@ constexpr long kWindowTitle = 40000;
 constexpr long kRestartQuestion = 40604;
 constexpr long kCancelQuestion = 40600;
 constexpr long kLanguageQuestion = 40800;
+// The run modes the pages are made for.
+constexpr int kInstallMode = 2;
+constexpr int kMaintenanceMode = 4;
 
 std::wstring Text(CResources& resources, long id)
 {
@@ -121,6 +133,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (extractor.ReadToMemory(L"Installer\\Configuration.icf", icf) == PayloadResult::Success && !icf.IsEmpty())
         configuration.ReadConfiguration(icf.Data(), icf.Size());
     Ui::SetConfiguration(&configuration);
+    if (count > 4 && std::wstring(args[4]) == L"high-contrast")
+        UseHighContrastPalette();
+    resources.SetHighContrast(HighContrastTheme::On());
     if (resources.LoadSkin() != ResourceResult::Success ||
         resources.LoadLanguage(L"Installer_" + language + L".txt") != ResourceResult::Success)
         return 4;
@@ -162,18 +177,29 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
             ::SendMessageW(progress.Handle(), WM_COMMAND, MAKEWPARAM(CInstallerPage::Cancel, 0), 0);
     }
     const bool licence = scene.rfind(L"licence", 0) == 0;
+    const bool ownTitle = licence || scene == L"maintenance" || scene == L"complete" || scene == L"interruption";
+    int runMode = kInstallMode;
     std::unique_ptr<CInstallerPage> page;
     if (scene == L"buttons")
         page = std::make_unique<CButtonSheet>();
+    else if (scene == L"maintenance")
+    {
+        page = std::make_unique<MaintenancePage>();
+        runMode = kMaintenanceMode;
+    }
+    else if (scene == L"complete")
+        page = std::make_unique<InstallCompletePage>();
+    else if (scene == L"interruption")
+        page = std::make_unique<CInterruptionPage>();
     else if (licence)
         page = std::make_unique<LicencePage>();
     else
         page = std::make_unique<CInstallerPage>(L"LicencePage");
-    page->CreatePage(owner, 2);
-    if (!licence)
+    page->CreatePage(owner, runMode);
+    if (!ownTitle)
         page->SetTitle(L"Welcome to the installation");
     page->ShowPage(335, 87);
-    if (page->NextButtonControl() && !licence)
+    if (page->NextButtonControl() && !ownTitle)
         page->NextButtonControl()->SetState(CBigButton::Normal);
     if (scene == L"licence-dialog")
     {

@@ -19,13 +19,29 @@ bool EqualsIgnoreCase(const std::u16string& a, const std::u16string& b)
            });
 }
 
+std::u16string UnitImageName(const std::u16string& name)
+{
+    const std::size_t at = name.rfind(u'@');
+    if (at == std::u16string::npos || name.find(u'/', at) != std::u16string::npos)
+        return std::u16string();
+    std::size_t end = at + 1;
+    while (end < name.size() && name[end] >= u'0' && name[end] <= u'9')
+        ++end;
+    if (end == at + 1 || (end < name.size() && name[end] != u'.'))
+        return std::u16string();
+    return name.substr(0, at) + name.substr(end);
+}
+
 std::vector<std::u16string> DefaultSkinAdditions(const std::vector<std::u16string>& payloadSkin,
                                                  const std::vector<std::u16string>& defaultSkin)
 {
     std::vector<std::u16string> additions;
     for (const std::u16string& name : defaultSkin)
-        if (!Contains(payloadSkin, name) && !Contains(additions, name))
+    {
+        const std::u16string unit = UnitImageName(name);
+        if (!Contains(payloadSkin, name) && !Contains(additions, name) && (unit.empty() || !Contains(payloadSkin, unit)))
             additions.push_back(name);
+    }
     return additions;
 }
 

@@ -3,7 +3,10 @@
 
 Writes every PNG of the skin and the image table Skin.icf (image ID -> file name)
 into an output folder, ready to be copied to the payload's Installer\\Graphic\\.
-Optionally lays every image out on one contact sheet for review.
+Every image is drawn at 100 %, 150 % and 200 % of its size (name.png, name@150.png,
+name@200.png), each scale drawn anew from the same shapes rather than enlarged, and
+the table names the larger files on its "@ID" lines. Optionally lays every 100 %
+image out on one contact sheet for review.
 
     python3 tools/skin/make_skin.py <output-folder> [--contact-sheet <png>]
 
@@ -54,6 +57,61 @@ NEAREST = getattr(Image, "Resampling", Image).NEAREST
 
 SS = 4  # supersampling factor for everything with curves or diagonals
 
+# Display scales the skin is drawn for, in percent: each image is drawn anew at
+# every scale (not enlarged), coordinates staying in 100 % units.
+PERCENTS = (100, 150, 200)
+
+
+class Scale:
+    """The scale drawing happens at: lengths in 100 % units become pixels.
+
+    At 100 % every factor is the integer 1, so the 100 % images come out of
+    exactly the arithmetic they always did."""
+
+    def __init__(self, percent):
+        self.percent = percent
+        self.k = 1 if percent == 100 else percent / 100
+
+    def px(self, length):
+        """A whole length in pixels, rounded as the setup's MulDiv rounds."""
+        return (length * self.percent + 50) // 100
+
+    def factors(self, w, h):
+        """Per-axis factors that map a w x h unit area onto its whole pixels."""
+        if self.percent == 100:
+            return 1, 1
+        return self.px(w) / w, self.px(h) / h
+
+
+SCALE = Scale(100)  # set by build_skin for the scale it draws
+
+
+def px(length):
+    return SCALE.px(length)
+
+
+def block(draw, box, fill, line=False):
+    """Fills the unit pixels x0..x1, y0..y1 (inclusive) at the current scale; a
+    one-pixel line in units is as thick as a unit pixel becomes."""
+    x0, y0, x1, y1 = box
+    if SCALE.percent == 100:
+        (draw.line if line else draw.rectangle)(box, fill=fill)
+        return
+    draw.rectangle([px(x0), px(y0), px(x1 + 1) - 1, px(y1 + 1) - 1], fill=fill)
+
+
+def cut(img, box, unit_size):
+    """Crops the unit box x0, y0, x1, y1 (exclusive ends) out of an image drawn
+    at the current scale from a unit_size picture. Each piece gets its own
+    scaled size; one that ends at the picture's edge is cut from that edge."""
+    if SCALE.percent == 100:
+        return img.crop(box)
+    x0, y0, x1, y1 = box
+    w, h = px(x1 - x0), px(y1 - y0)
+    left = px(unit_size[0]) - w if x1 == unit_size[0] else px(x0)
+    top = px(unit_size[1]) - h if y1 == unit_size[1] else px(y0)
+    return img.crop((left, top, left + w, top + h))
+
 
 def hexrgb(value):
     value = value.lstrip("#")
@@ -95,26 +153,30 @@ class Shape:
 
     def __init__(self, w, h):
         self.w, self.h = w, h
-        self.m = Image.new("L", (w * SS, h * SS), 0)
+        self.kx, self.ky = SCALE.factors(w, h)
+        self.k = SCALE.k
+        self.m = Image.new("L", (px(w) * SS, px(h) * SS), 0)
         self.d = ImageDraw.Draw(self.m)
 
-    @staticmethod
-    def _p(x, y):
-        return (x * SS - 0.5, y * SS - 0.5)
+    def _p(self, x, y):
+        return (x * self.kx * SS - 0.5, y * self.ky * SS - 0.5)
 
     def rect(self, x0, y0, x1, y1, value=255):
-        self.d.rectangle([x0 * SS, y0 * SS, x1 * SS - 1, y1 * SS - 1], fill=value)
+        kx, ky = self.kx, self.ky
+        self.d.rectangle([x0 * kx * SS, y0 * ky * SS, x1 * kx * SS - 1, y1 * ky * SS - 1], fill=value)
         return self
 
     def rrect(self, x0, y0, x1, y1, r, value=255):
-        self.d.rounded_rectangle([round(x0 * SS), round(y0 * SS), round(x1 * SS) - 1,
-                                  round(y1 * SS) - 1], radius=round(r * SS), fill=value)
+        kx, ky = self.kx, self.ky
+        self.d.rounded_rectangle([round(x0 * kx * SS), round(y0 * ky * SS), round(x1 * kx * SS) - 1,
+                                  round(y1 * ky * SS) - 1], radius=round(r * self.k * SS), fill=value)
         return self
 
     def ellipse(self, cx, cy, rx, ry=None, value=255):
         ry = rx if ry is None else ry
-        self.d.ellipse([(cx - rx) * SS, (cy - ry) * SS, (cx + rx) * SS - 1,
-                        (cy + ry) * SS - 1], fill=value)
+        kx, ky = self.kx, self.ky
+        self.d.ellipse([(cx - rx) * kx * SS, (cy - ry) * ky * SS, (cx + rx) * kx * SS - 1,
+                        (cy + ry) * ky * SS - 1], fill=value)
         return self
 
     def polygon(self, points, value=255):
@@ -124,7 +186,7 @@ class Shape:
     def stroke(self, points, width, value=255):
         """Polyline with round caps and joins."""
         pts = [self._p(x, y) for x, y in points]
-        self.d.line(pts, fill=value, width=max(1, round(width * SS)), joint="curve")
+        self.d.line(pts, fill=value, width=max(1, round(width * self.k * SS)), joint="curve")
         r = width / 2
         for x, y in points:
             self.ellipse(x, y, r, value=value)
@@ -134,9 +196,10 @@ class Shape:
         """Arc of radius r (to the stroke's middle), clockwise from start to end
         degrees, 0 at three o'clock; round caps."""
         outer = r + width / 2
-        self.d.arc([(cx - outer) * SS, (cy - outer) * SS, (cx + outer) * SS - 1,
-                    (cy + outer) * SS - 1], start, end, fill=value,
-                   width=max(1, round(width * SS)))
+        kx, ky = self.kx, self.ky
+        self.d.arc([(cx - outer) * kx * SS, (cy - outer) * ky * SS, (cx + outer) * kx * SS - 1,
+                    (cy + outer) * ky * SS - 1], start, end, fill=value,
+                   width=max(1, round(width * self.k * SS)))
         for angle in (start, end):
             a = math.radians(angle)
             self.ellipse(cx + r * math.cos(a), cy + r * math.sin(a), width / 2, value=value)
@@ -153,17 +216,18 @@ class Shape:
 
     def blurred(self, radius):
         s = Shape(self.w, self.h)
-        s.m = self.m.filter(ImageFilter.GaussianBlur(radius * SS))
+        s.m = self.m.filter(ImageFilter.GaussianBlur(radius * self.k * SS))
         s.d = ImageDraw.Draw(s.m)
         return s
 
     def shifted(self, dx, dy):
         s = Shape(self.w, self.h)
-        s.m = ImageChops.offset(self.m, round(dx * SS), round(dy * SS))
+        sx, sy = round(dx * self.kx * SS), round(dy * self.ky * SS)
+        s.m = ImageChops.offset(self.m, sx, sy)
         if dx > 0:
-            s.m.paste(0, (0, 0, round(dx * SS), s.m.height))
+            s.m.paste(0, (0, 0, sx, s.m.height))
         if dy > 0:
-            s.m.paste(0, (0, 0, s.m.width, round(dy * SS)))
+            s.m.paste(0, (0, 0, s.m.width, sy))
         s.d = ImageDraw.Draw(s.m)
         return s
 
@@ -173,8 +237,9 @@ class Layer:
 
     def __init__(self, w, h, background=None):
         self.w, self.h = w, h
+        self.ky = SCALE.factors(w, h)[1]
         colour = (0, 0, 0, 0) if background is None else tuple(background) + (255,)
-        self.img = Image.new("RGBA", (w * SS, h * SS), colour)
+        self.img = Image.new("RGBA", (px(w) * SS, px(h) * SS), colour)
 
     def shape(self):
         return Shape(self.w, self.h)
@@ -197,7 +262,7 @@ class Layer:
         rows = self.img.height
         column = Image.new("RGBA", (1, rows))
         for row in range(rows):
-            t = ((row + 0.5) / SS - y0) / max(1e-6, (y1 - y0))
+            t = ((row + 0.5) / (SS * self.ky) - y0) / max(1e-6, (y1 - y0))
             t = min(1.0, max(0.0, t))
             column.putpixel((0, row), tuple(round(a + (b - a) * t) for a, b in
                                             zip(top, bottom)) + (255,))
@@ -217,7 +282,7 @@ class Layer:
         return self
 
     def image(self):
-        return self.img.resize((self.w, self.h), LANCZOS)
+        return self.img.resize((px(self.w), px(self.h)), LANCZOS)
 
 
 def matte(img, background):
@@ -250,19 +315,19 @@ PAGE_BUTTON_BAND_TOP = 490
 
 
 def page_background():
-    img = Image.new("RGB", (PAGE_W, PAGE_H), WHITE)
+    img = Image.new("RGB", (px(PAGE_W), px(PAGE_H)), WHITE)
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, PAGE_W - 1, PAGE_BAND_BOTTOM - 1], fill=BAND)
+    block(d, [0, 0, PAGE_W - 1, PAGE_BAND_BOTTOM - 1], BAND)
     # Faint divider under the caption row (the top 33 pixels drag the window and
     # hold the caption buttons).
-    d.line([0, 33, PAGE_W - 1, 33], fill=BAND_LINE)
-    d.rectangle([0, PAGE_BAND_BOTTOM, PAGE_W - 1, PAGE_BAND_BOTTOM + 1], fill=ACCENT)
-    d.rectangle([0, PAGE_BUTTON_BAND_TOP, PAGE_W - 1, PAGE_H - 1], fill=BUTTON_BAND)
-    d.line([0, PAGE_BUTTON_BAND_TOP, PAGE_W - 1, PAGE_BUTTON_BAND_TOP], fill=BUTTON_BAND_LINE)
+    block(d, [0, 33, PAGE_W - 1, 33], BAND_LINE, line=True)
+    block(d, [0, PAGE_BAND_BOTTOM, PAGE_W - 1, PAGE_BAND_BOTTOM + 1], ACCENT)
+    block(d, [0, PAGE_BUTTON_BAND_TOP, PAGE_W - 1, PAGE_H - 1], BUTTON_BAND)
+    block(d, [0, PAGE_BUTTON_BAND_TOP, PAGE_W - 1, PAGE_BUTTON_BAND_TOP], BUTTON_BAND_LINE, line=True)
     # One-pixel frame below the band: the page is a borderless popup.
-    d.line([0, PAGE_BAND_BOTTOM + 2, 0, PAGE_H - 1], fill=FRAME)
-    d.line([PAGE_W - 1, PAGE_BAND_BOTTOM + 2, PAGE_W - 1, PAGE_H - 1], fill=FRAME)
-    d.line([0, PAGE_H - 1, PAGE_W - 1, PAGE_H - 1], fill=FRAME)
+    block(d, [0, PAGE_BAND_BOTTOM + 2, 0, PAGE_H - 1], FRAME, line=True)
+    block(d, [PAGE_W - 1, PAGE_BAND_BOTTOM + 2, PAGE_W - 1, PAGE_H - 1], FRAME, line=True)
+    block(d, [0, PAGE_H - 1, PAGE_W - 1, PAGE_H - 1], FRAME, line=True)
     return img
 
 
@@ -274,12 +339,12 @@ DIALOG_W = 350
 
 def dialog_top():
     # 350 x 48: caption 0-32, accent line 33-34, body to the text start at 54.
-    img = Image.new("RGB", (DIALOG_W, 48), WHITE)
+    img = Image.new("RGB", (px(DIALOG_W), px(48)), WHITE)
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 0, DIALOG_W - 1, 32], fill=BAND)
-    d.rectangle([0, 33, DIALOG_W - 1, 34], fill=ACCENT)
-    d.line([0, 35, 0, 47], fill=FRAME)
-    d.line([DIALOG_W - 1, 35, DIALOG_W - 1, 47], fill=FRAME)
+    block(d, [0, 0, DIALOG_W - 1, 32], BAND)
+    block(d, [0, 33, DIALOG_W - 1, 34], ACCENT)
+    block(d, [0, 35, 0, 47], FRAME, line=True)
+    block(d, [DIALOG_W - 1, 35, DIALOG_W - 1, 47], FRAME, line=True)
     return img
 
 
@@ -287,22 +352,22 @@ def dialog_middle():
     # 350 x 200, plain body. Tall because the drop-down field faces are composed
     # over this image's own pixels at the field's position in the dialog (about
     # y 110 in the language dialog), and over it the drop-down list is drawn.
-    img = Image.new("RGB", (DIALOG_W, 200), WHITE)
+    img = Image.new("RGB", (px(DIALOG_W), px(200)), WHITE)
     d = ImageDraw.Draw(img)
-    d.line([0, 0, 0, 199], fill=FRAME)
-    d.line([DIALOG_W - 1, 0, DIALOG_W - 1, 199], fill=FRAME)
+    block(d, [0, 0, 0, 199], FRAME, line=True)
+    block(d, [DIALOG_W - 1, 0, DIALOG_W - 1, 199], FRAME, line=True)
     return img
 
 
 def dialog_bottom():
     # 350 x 64: button band from row 6, frame along the bottom.
-    img = Image.new("RGB", (DIALOG_W, 64), WHITE)
+    img = Image.new("RGB", (px(DIALOG_W), px(64)), WHITE)
     d = ImageDraw.Draw(img)
-    d.rectangle([0, 6, DIALOG_W - 1, 63], fill=BUTTON_BAND)
-    d.line([0, 6, DIALOG_W - 1, 6], fill=BUTTON_BAND_LINE)
-    d.line([0, 0, 0, 63], fill=FRAME)
-    d.line([DIALOG_W - 1, 0, DIALOG_W - 1, 63], fill=FRAME)
-    d.line([0, 63, DIALOG_W - 1, 63], fill=FRAME)
+    block(d, [0, 6, DIALOG_W - 1, 63], BUTTON_BAND)
+    block(d, [0, 6, DIALOG_W - 1, 6], BUTTON_BAND_LINE, line=True)
+    block(d, [0, 0, 0, 63], FRAME, line=True)
+    block(d, [DIALOG_W - 1, 0, DIALOG_W - 1, 63], FRAME, line=True)
+    block(d, [0, 63, DIALOG_W - 1, 63], FRAME, line=True)
     return img
 
 
@@ -654,10 +719,11 @@ DROPDOWN_BEGIN_W, DROPDOWN_MIDDLE_W = 12, 4
 
 def dropdown_pieces(look):
     face = combo_face(look)
-    begin = face.crop((0, 0, DROPDOWN_BEGIN_W, COMBO_H))
+    size = (COMBO_W, COMBO_H)
+    begin = cut(face, (0, 0, DROPDOWN_BEGIN_W, COMBO_H), size)
     mid_x = COMBO_W // 2
-    middle = face.crop((mid_x, 0, mid_x + DROPDOWN_MIDDLE_W, COMBO_H))
-    end = face.crop((COMBO_W - COMBO_ARROW_W, 0, COMBO_W, COMBO_H))
+    middle = cut(face, (mid_x, 0, mid_x + DROPDOWN_MIDDLE_W, COMBO_H), size)
+    end = cut(face, (COMBO_W - COMBO_ARROW_W, 0, COMBO_W, COMBO_H), size)
     return begin, middle, end
 
 
@@ -681,8 +747,8 @@ THUMB_SETS = {
 
 def scroll_track(tint=TRACK, line=hexrgb("#e0e5ea")):
     # 11 x 32, stretched to the bar's client size.
-    img = Image.new("RGB", (SCROLL_W, 32), tint)
-    ImageDraw.Draw(img).line([0, 0, 0, 31], fill=line)
+    img = Image.new("RGB", (px(SCROLL_W), px(32)), tint)
+    block(ImageDraw.Draw(img), [0, 0, 0, 31], line, line=True)
     return img
 
 
@@ -694,15 +760,16 @@ def thumb_pieces(colour_set):
     layer.fill(layer.shape().rrect(1, 0, SCROLL_W - 1, h, 4.5), border)
     layer.fill(layer.shape().rrect(2, 1, SCROLL_W - 2, h - 1, 3.5), fill)
     img = layer.image()
-    top = img.crop((0, 0, SCROLL_W, THUMB_CAP_H))
-    bottom = img.crop((0, h - THUMB_CAP_H, SCROLL_W, h))
-    filling = img.crop((0, 12, SCROLL_W, 12 + THUMB_FILL_H))
-    grip_img = Image.new("RGBA", (SCROLL_W, THUMB_GRIP_H))
-    for y in range(THUMB_GRIP_H):
-        grip_img.paste(filling.crop((0, 0, SCROLL_W, 1)), (0, y))
+    size = (SCROLL_W, h)
+    top = cut(img, (0, 0, SCROLL_W, THUMB_CAP_H), size)
+    bottom = cut(img, (0, h - THUMB_CAP_H, SCROLL_W, h), size)
+    filling = cut(img, (0, 12, SCROLL_W, 12 + THUMB_FILL_H), size)
+    grip_img = Image.new("RGBA", (px(SCROLL_W), px(THUMB_GRIP_H)))
+    for y in range(grip_img.height):
+        grip_img.paste(filling.crop((0, 0, filling.width, 1)), (0, y))
     d = ImageDraw.Draw(grip_img)
     for y in (1, 3, 5):
-        d.line([4, y, 6, y], fill=tuple(grip) + (255,))
+        block(d, [4, y, 6, y], tuple(grip) + (255,), line=True)
     return top, grip_img, filling, bottom
 
 
@@ -752,9 +819,10 @@ def bar_pill(top, bottom, width=40):
 
 def bar_pieces(top=hexrgb("#4f93ea"), bottom=hexrgb("#2466c2")):
     pill = bar_pill(top, bottom)
-    start = pill.crop((0, 0, BAR_CAP_W, BAR_H))
-    mid = pill.crop((20, 0, 20 + BAR_SLICE_W, BAR_H))
-    end = pill.crop((40 - BAR_CAP_W, 0, 40, BAR_H))
+    size = (40, BAR_H)
+    start = cut(pill, (0, 0, BAR_CAP_W, BAR_H), size)
+    mid = cut(pill, (20, 0, 20 + BAR_SLICE_W, BAR_H), size)
+    end = cut(pill, (40 - BAR_CAP_W, 0, 40, BAR_H), size)
     return start, mid, end
 
 
@@ -772,12 +840,13 @@ def bar_marquee():
 def package_line():
     # 540 x 1 separator between package rows, fading out at both ends.
     w = 540
-    img = Image.new("RGBA", (w, 1))
+    img = Image.new("RGBA", (px(w), px(1)))
     colour = hexrgb("#d5dae0")
-    for x in range(w):
-        edge = min(x + 0.5, w - x - 0.5)
+    for x in range(img.width):
+        edge = min(x + 0.5, img.width - x - 0.5) / SCALE.k
         alpha = round(255 * min(1.0, edge / 60))
-        img.putpixel((x, 0), colour + (alpha,))
+        for y in range(img.height):
+            img.putpixel((x, y), colour + (alpha,))
     return img
 
 
@@ -801,23 +870,34 @@ def step_pill(colour, width):
 
 def step_pieces(colour):
     pill = step_pill(colour, 40)
-    start = pill.crop((0, 0, STEP_CAP_W, STEP_H))
-    mid = pill.crop((16, 0, 16 + STEP_SLICE_W, STEP_H))
-    end = pill.crop((40 - STEP_CAP_W, 0, 40, STEP_H))
+    size = (40, STEP_H)
+    start = cut(pill, (0, 0, STEP_CAP_W, STEP_H), size)
+    mid = cut(pill, (16, 0, 16 + STEP_SLICE_W, STEP_H), size)
+    end = cut(pill, (40 - STEP_CAP_W, 0, 40, STEP_H), size)
     return start, mid, end
 
 
 def step_separator():
     # 2 x 12 in the band colour: cuts the bar into one segment per step.
-    return Image.new("RGBA", (2, STEP_H), BAND + (255,))
+    return Image.new("RGBA", (px(2), px(STEP_H)), BAND + (255,))
 
 
 # ---------------------------------------------------------------------------
 # The skin: image ID, file name, size comment (in the functions), builder.
 
-def build_skin():
-    """Returns a list of (id, file name, image, listed) sorted by ID; listed is
-    False for images whose table line stays commented out."""
+def build_skin(percent=100):
+    """Returns a list of (id, file name, image, listed) sorted by ID, drawn at
+    `percent` of the 100 % sizes; listed is False for images whose table line
+    stays commented out. File names are the 100 % names."""
+    global SCALE
+    SCALE = Scale(percent)
+    try:
+        return _draw_skin()
+    finally:
+        SCALE = Scale(100)
+
+
+def _draw_skin():
     items = {}
 
     def add(image_id, name, image, listed=True):
@@ -954,8 +1034,9 @@ def build_skin():
     add(820, "progressbar_highlight_end.png", end)
     add(732, "progressbar_marquee.png", bar_marquee())
     track = bar_track()
-    add(733, "progressbar_background_start.png", track.crop((0, 0, BAR_CAP_W, BAR_H)))
-    add(734, "progressbar_background_end.png", track.crop((BAR_W - BAR_CAP_W, 0, BAR_W, BAR_H)))
+    add(733, "progressbar_background_start.png", cut(track, (0, 0, BAR_CAP_W, BAR_H), (BAR_W, BAR_H)))
+    add(734, "progressbar_background_end.png",
+        cut(track, (BAR_W - BAR_CAP_W, 0, BAR_W, BAR_H), (BAR_W, BAR_H)))
     add(735, "progressbar_highlight_paused.png",
         bar_pieces(hexrgb("#f5bd55"), hexrgb("#d98e16"))[1])
     add(736, "progressbar_highlight_error.png",
@@ -1015,22 +1096,35 @@ FAMILIES = [
 TABLE_HEADER = [
     "// Skin image table of the setup wizard: image ID, tab, file name in Installer\\Graphic\\.",
     "// Written by tools/skin/make_skin.py together with the images; regenerate, do not edit.",
-    "// Lines that do not start with a digit are ignored; // keeps an entry disabled.",
+    "// Lines that start with neither a digit nor @ are ignored; // keeps an entry disabled.",
+    "// @ID lines name larger versions for display scales: tab, percent%=file name, for each.",
 ]
+
+
+def scaled_name(name, percent):
+    """The file name of an image's version at `percent`: name@150.png."""
+    if percent == 100:
+        return name
+    stem, extension = os.path.splitext(name)
+    return "%s@%d%s" % (stem, percent, extension)
 
 
 def write_table(path, skin):
     lines = list(TABLE_HEADER)
     for image_id, name, _image, listed in skin:
-        lines.append("%s%d\t%s" % ("" if listed else "//", image_id, name))
+        disabled = "" if listed else "//"
+        lines.append("%s%d\t%s" % (disabled, image_id, name))
+        larger = ["%d%%=%s" % (percent, scaled_name(name, percent)) for percent in PERCENTS if percent != 100]
+        if larger:
+            lines.append("%s@%d\t%s" % (disabled, image_id, "\t".join(larger)))
     text = "\r\n".join(lines) + "\r\n"
     with open(path, "wb") as f:
         f.write(b"\xff\xfe" + text.encode("utf-16-le"))
 
 
-def write_images(folder, skin):
+def write_images(folder, skin, percent=100):
     for _image_id, name, image, _listed in skin:
-        image.save(os.path.join(folder, name), "PNG", optimize=True)
+        image.save(os.path.join(folder, scaled_name(name, percent)), "PNG", optimize=True)
 
 
 def load_font(size):
@@ -1136,6 +1230,9 @@ def main(argv):
         if len(set(names)) != len(names):
             raise RuntimeError("two images share a file name")
         write_images(args.output, skin)
+        for percent in PERCENTS:
+            if percent != 100:
+                write_images(args.output, build_skin(percent), percent)
         write_table(os.path.join(args.output, "Skin.icf"), skin)
         if args.contact_sheet:
             sheet_folder = os.path.dirname(os.path.abspath(args.contact_sheet))
@@ -1144,8 +1241,9 @@ def main(argv):
     except (OSError, RuntimeError, ValueError) as error:
         sys.stderr.write("make_skin: %s\n" % error)
         return 1
-    print("make_skin: %d images and Skin.icf in %s (%.1f s)"
-          % (len(skin), args.output, time.monotonic() - started))
+    print("make_skin: %d images at %s and Skin.icf in %s (%.1f s)"
+          % (len(skin), ", ".join("%d %%" % percent for percent in PERCENTS), args.output,
+             time.monotonic() - started))
     return 0
 
 

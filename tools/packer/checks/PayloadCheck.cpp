@@ -5,6 +5,7 @@
 #include "resources/BuiltInTexts.h"
 #include "resources/PngDecoder.h"
 #include "resources/TextTable.h"
+#include "tools/packer/DefaultSkin.h"
 #include "tools/packer/MsiFacts.h"
 #include "tools/packer/checks/ConfigurationChecks.h"
 #include "tools/packer/checks/IcfDocument.h"
@@ -13,10 +14,12 @@
 #include "tools/packer/checks/PackageChecks.h"
 #include "tools/packer/checks/PayloadFiles.h"
 #include "tools/packer/checks/SkinChecks.h"
+#include "tools/packer/checks/SkinSizeChecks.h"
 #include "tools/packer/checks/TextFileChecks.h"
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace fs = std::filesystem;
@@ -63,7 +66,10 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& file)
 
 std::string Shown(const std::wstring& relative) { return ToUtf8(relative); }
 
-bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error)
+// Adds the files below `folder` that `files` lacks and `take` accepts (by
+// the path relative to `folder`, "/"-separated).
+bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles& files, std::string& error,
+               const std::function<bool(const std::u16string&)>& take = nullptr)
 {
     std::error_code code;
     for (fs::recursive_directory_iterator it(folder, code), end; !code && it != end; it.increment(code))
@@ -71,6 +77,8 @@ bool ListFiles(const fs::path& folder, const std::wstring& prefix, CPayloadFiles
         if (it->is_directory(code))
             continue;
         fs::path relative = it->path().lexically_relative(folder);
+        if (take && !take(relative.generic_u16string()))
+            continue;
         if (!files.Has(prefix + relative.make_preferred().wstring()))
             files.Add(prefix + relative.wstring(), it->path());
     }
@@ -140,6 +148,36 @@ void CheckTexts(const IcfDocument& document, const CPayloadFiles& files, std::ve
             }
 }
 
+// What the packer knows of a PNG of the payload.
+ImageFacts PayloadImageFacts(const CPayloadFiles& files, const std::wstring& path)
+{
+    ImageFacts facts;
+    facts.present = files.Has(path);
+    if (!facts.present)
+        return facts;
+    const std::vector<std::uint8_t> bytes = ReadBytes(files.Source(path));
+    DecodedImage image;
+    facts.decoded = DecodePng(bytes.data(), bytes.size(), image);
+    facts.width = image.width;
+    facts.height = image.height;
+    return facts;
+}
+
+void CheckPackageImages(const IcfDocument& document, const CPayloadFiles& files, const std::string& file,
+                        std::vector<Finding>& findings)
+{
+    for (const IcfSection* package : document.SectionsOf(Icf::SectionKind::Package))
+    {
+        const IcfKeyLine* directory = package->Find(L"PACKAGEDIRECTORY");
+        const IcfKeyLine* icon = package->Find(L"ICONFILE");
+        if (!directory || !icon)
+            continue;
+        const std::wstring folder = L"Packages\\" + directory->value + L"\\Graphic\\";
+        const auto facts = [&](const std::wstring& name) { return PayloadImageFacts(files, folder + name); };
+        Append(findings, CheckPackageImageSizes(icon->value, facts, file, icon->line));
+    }
+}
+
 void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vector<Finding>& findings)
 {
     if (!files.Has(kSkinTable))
@@ -149,21 +187,14 @@ void CheckSkin(const IcfDocument* document, const CPayloadFiles& files, std::vec
                                    "images without it"});
         return;
     }
-    const NumberedFile table = ReadNumberedFile(ReadBytes(files.Source(kSkinTable)), CTextTable::kSkinLineLength);
+    const std::vector<std::uint8_t> tableBytes = ReadBytes(files.Source(kSkinTable));
+    const NumberedFile table = ReadNumberedFile(tableBytes, CTextTable::kSkinLineLength);
     const auto imageFacts = [&files](const std::wstring& name) {
-        ImageFacts facts;
-        const std::wstring path = kGraphicFolder + name;
-        facts.present = files.Has(path);
-        if (!facts.present)
-            return facts;
-        const std::vector<std::uint8_t> bytes = ReadBytes(files.Source(path));
-        DecodedImage image;
-        facts.decoded = DecodePng(bytes.data(), bytes.size(), image);
-        facts.width = image.width;
-        facts.height = image.height;
-        return facts;
+        return PayloadImageFacts(files, kGraphicFolder + name);
     };
     Append(findings, CheckSkinTable(table, imageFacts, Shown(kSkinTable)));
+    Append(findings, CheckSkinSizes(ReadSkinSizeLines(tableBytes, CTextTable::kSkinLineLength), table, imageFacts,
+                                    Shown(kSkinTable)));
     if (!document)
         return;
     const auto fontFacts = [&files](const std::wstring& name) {
@@ -193,9 +224,27 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
         return false;
     // The default skin's files fill in what the product's skin lacks, as
     // packing does.
+    const CPayloadFiles productFiles = files;
+    const auto takeDefault = [&productFiles](const std::u16string& name) {
+        const std::u16string unit = UnitImageName(name);
+        std::wstring path = kGraphicFolder + std::wstring(unit.begin(), unit.end());
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        return unit.empty() || !productFiles.Has(path);
+    };
     if (!defaultSkinFolder.empty() && fs::is_directory(defaultSkinFolder, code) &&
-        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error))
+        !ListFiles(defaultSkinFolder, kGraphicFolder, files, error, takeDefault))
         return false;
+    if (!defaultSkinFolder.empty())
+    {
+        const auto sameAsDefault = [&](const std::wstring& name) {
+            const fs::path defaultFile = defaultSkinFolder / fs::path(name);
+            std::error_code missing;
+            return fs::is_regular_file(defaultFile, missing) &&
+                   ReadBytes(defaultFile) == ReadBytes(productFiles.Source(kGraphicFolder + name));
+        };
+        Append(findings, CheckCopiedLargerVersions(productFiles.Children(kGraphicFolder), sameAsDefault,
+                                                   Shown(kGraphicFolder)));
+    }
 
     for (const std::wstring& path : files.All())
         if (IsTextFile(path))
@@ -220,6 +269,7 @@ bool CheckPayload(const fs::path& payloadFolder, const fs::path& defaultSkinFold
         Append(findings, CheckConfigurationRules(document, file));
         Append(findings, CheckPackageFiles(document, files, file));
         CheckPackagesAgainstMsis(document, files, file, findings);
+        CheckPackageImages(document, files, file, findings);
         Append(findings, CheckLanguageFiles(document, files, file));
         CheckTexts(document, files, findings);
     }
