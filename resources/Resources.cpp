@@ -159,26 +159,36 @@ void CResources::SetDisplayDpi(int dpi)
 
 void CResources::ScaleForDisplay(CSkinImage& image, LargerSource& larger)
 {
-    if (m_displayDpi > 96 && !larger.read)
+    if (m_displayDpi > 96)
     {
-        larger.read = true;
-        for (const LargerImage& size : larger.sizes)
+        // Only the version the display takes is read (each file once): the
+        // smallest at or above the scale, else the next larger, else the
+        // largest below it; another is read only when that one cannot be.
+        for (const LargerImage& size : LargerImagesByPreference(larger.sizes, m_displayDpi))
         {
-            if (m_extractor && m_extractor->IsArchiveOpen())
-            {
-                CPayloadBuffer buffer;
-                if (m_extractor->ReadToMemory(larger.packedFolder + size.fileName, buffer) == PayloadResult::Success &&
-                    !buffer.IsEmpty())
-                {
-                    image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size());
-                    continue;
-                }
-            }
-            if (!larger.fileFolder.empty())
-                image.AddLargerFromFile(size.percent, larger.fileFolder + size.fileName);
+            const std::vector<int> held = image.Percents();
+            if (std::find(held.begin(), held.end(), size.percent) != held.end())
+                break;
+            if (std::find(larger.tried.begin(), larger.tried.end(), size.percent) != larger.tried.end())
+                continue;
+            larger.tried.push_back(size.percent);
+            if (ReadLargerImage(image, larger, size))
+                break;
         }
     }
     image.SetDpi(m_displayDpi);
+}
+
+bool CResources::ReadLargerImage(CSkinImage& image, const LargerSource& larger, const LargerImage& size)
+{
+    if (m_extractor && m_extractor->IsArchiveOpen())
+    {
+        CPayloadBuffer buffer;
+        if (m_extractor->ReadToMemory(larger.packedFolder + size.fileName, buffer) == PayloadResult::Success &&
+            !buffer.IsEmpty() && image.AddLargerFromMemory(size.percent, buffer.Data(), buffer.Size()))
+            return true;
+    }
+    return !larger.fileFolder.empty() && image.AddLargerFromFile(size.percent, larger.fileFolder + size.fileName);
 }
 
 int CResources::GetImage(long id, CSkinImage** image)
@@ -246,7 +256,7 @@ void CResources::ReloadImage(long id, ImageEntry& entry)
         return;
     // Loading again leaves the 100 % picture alone: the larger versions
     // are read again for the display's scale.
-    entry.larger.read = false;
+    entry.larger.tried.clear();
     ScaleForDisplay(*entry.image, entry.larger);
     ApplyHighContrast(id, *entry.image);
 }

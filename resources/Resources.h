@@ -109,7 +109,7 @@ private:
         std::vector<LargerImage> sizes;
         std::wstring packedFolder; // in the packed payload
         std::wstring fileFolder;   // else in this folder ("" for none)
-        bool read = false;
+        std::vector<int> tried;    // the percents read so far, or found unreadable
     };
     struct ImageEntry
     {
@@ -137,6 +137,9 @@ private:
     // Draws a loaded image for the display DPI, first adding the larger
     // versions that can be read when the display needs more than 100 %.
     void ScaleForDisplay(CSkinImage& image, LargerSource& larger);
+    // Adds one larger version from the payload or the folder; false when
+    // it cannot be read.
+    bool ReadLargerImage(CSkinImage& image, const LargerSource& larger, const LargerImage& size);
     // Redraws a freshly loaded image as a high-contrast theme wants it.
     void ApplyHighContrast(long id, CSkinImage& image) const;
     // Loads a loaded image again from its file, for the theme of now.

@@ -70,6 +70,22 @@ bool Parse(const std::wstring& line, Parsed& parsed)
 }
 } // namespace SkinSizeLine
 
+std::vector<LargerImage> LargerImagesByPreference(const std::vector<LargerImage>& sizes, int dpi)
+{
+    // percent / 100 >= dpi / 96, in whole numbers, as the image chooses.
+    const auto reaches = [dpi](const LargerImage& size) {
+        return static_cast<long long>(size.percent) * 96 >= static_cast<long long>(dpi) * 100;
+    };
+    std::vector<LargerImage> order;
+    for (const LargerImage& size : sizes)
+        if (reaches(size))
+            order.push_back(size);
+    for (auto size = sizes.rbegin(); size != sizes.rend(); ++size)
+        if (!reaches(*size))
+            order.push_back(*size);
+    return order;
+}
+
 bool AddLargerImage(std::vector<LargerImage>& sizes, const LargerImage& size)
 {
     const auto place = std::lower_bound(sizes.begin(), sizes.end(), size.percent,

@@ -51,6 +51,11 @@ constexpr int kPackageImagePercents[] = {150, 200};
 std::wstring LargerImageName(const std::wstring& fileName, int percent);
 std::vector<LargerImage> PackageImageSizes(const std::wstring& fileName);
 
+// The versions of `sizes` (ordered by percent) in the order a display of
+// `dpi` takes them: those at or above its scale from the smallest up, then
+// those below it from the largest down.
+std::vector<LargerImage> LargerImagesByPreference(const std::vector<LargerImage>& sizes, int dpi);
+
 // Adds `size` unless the list holds its percent already; keeps the list
 // ordered by percent. False when it was not added.
 bool AddLargerImage(std::vector<LargerImage>& sizes, const LargerImage& size);

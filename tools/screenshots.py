@@ -130,6 +130,9 @@ def take(dpi, out, only=(), own_prefix=False, keep_screens=False, high_contrast=
     pid_file = out / "preview.pid"
     payload = "Z:" + str(SAMPLE_PAYLOAD).replace("/", "\\")
     theme = " high-contrast" if high_contrast else ""
+    # Seconds a scene is given to show; a prefix's first scale-up reads and
+    # makes every image anew.
+    settle = 4 if dpi == BASE_DPI else 8
     scenes = [(scene, language, box, False, f"'{PREVIEW}' '{SETUP}' {language} {scene}{theme}")
               for scene, language, box in SCENES]
     scenes += [(scene, language, box, True, f"'{CONTROLS_PREVIEW}' '{payload}' {scene} 8000 {language}{theme}")
@@ -143,7 +146,7 @@ def take(dpi, out, only=(), own_prefix=False, keep_screens=False, high_contrast=
             name = f"{name}-{dpi}"
         raw = out / f"{name}-screen.png"
         shots.append((raw, out / f"{name}.png", box))
-        wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep 4; "
+        wine_shell(f"(wine {program} & echo $! > '{pid_file}'; sleep {settle}; "
                    f"import -display \"$DISPLAY\" -window root '{raw}'; "
                    f"kill $(cat '{pid_file}') 2>/dev/null; wineserver -k; true)", env)
     pid_file.unlink(missing_ok=True)

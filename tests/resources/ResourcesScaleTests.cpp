@@ -122,6 +122,7 @@ TEST_P(ResourcesScaleTest, TheDisplayDpiReachesImagesLoadedBeforeAndAfter)
     resources.SetDisplayDpi(144);
     EXPECT_EQ(resources.DisplayDpi(), 144);
     EXPECT_EQ(Shown(background), "15x15 green") << "loaded before: its 150 % picture";
+    EXPECT_EQ(background->Percents(), (std::vector<int>{100, 150})) << "only the version the display takes is read";
     CSkinImage* icon = nullptr;
     ASSERT_EQ(resources.GetImage(701, &icon), ResourceResult::Success);
     EXPECT_EQ(Shown(icon), "6x6 blue") << "loaded after; its 150 % file is missing: reduced from 200 %";
@@ -132,6 +133,7 @@ TEST_P(ResourcesScaleTest, TheDisplayDpiReachesImagesLoadedBeforeAndAfter)
 
     resources.SetDisplayDpi(192);
     EXPECT_EQ(Shown(background), "20x20 blue");
+    EXPECT_EQ(background->Percents(), (std::vector<int>{100, 150, 200}));
     resources.SetDisplayDpi(96);
     EXPECT_EQ(Shown(background), "10x10 red");
     EXPECT_EQ(Shown(icon), "4x4 red");
@@ -185,4 +187,18 @@ TEST(SkinSizeLines, PackageImageNames)
     for (const auto& c : cases)
         EXPECT_EQ(LargerImageName(c.first, 150), c.second);
     EXPECT_EQ(Shown(PackageImageSizes(L"tools.png")), "150% tools@150.png, 200% tools@200.png");
+}
+
+TEST(SkinSizeLines, VersionsInTheOrderADisplayTakesThem)
+{
+    const std::vector<LargerImage> sizes{{125, L"a"}, {150, L"b"}, {200, L"c"}};
+    const std::pair<int, const char*> cases[] = {
+        {120, "125% a, 150% b, 200% c"}, // 125 %: exactly the smallest
+        {144, "150% b, 200% c, 125% a"}, // 150 %: the larger ones first, then below from the top down
+        {168, "200% c, 150% b, 125% a"}, // 175 %: only 200 % reaches it
+        {288, "200% c, 150% b, 125% a"}, // 300 %: none reaches it, the largest first
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Shown(LargerImagesByPreference(sizes, c.first)), c.second) << c.first << " DPI";
+    EXPECT_TRUE(LargerImagesByPreference({}, 192).empty());
 }
