@@ -5,7 +5,7 @@ target_compile_definitions(project_options INTERFACE UNICODE _UNICODE WIN32_LEAN
   _WIN32_WINNT=0x0601)
 target_compile_options(project_options INTERFACE
   $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra -Wno-missing-field-initializers>)
-target_link_options(project_options INTERFACE -static -static-libgcc -static-libstdc++ -municode)
+target_link_options(project_options INTERFACE -static -static-libgcc -static-libstdc++ -municode -Wl,--gc-sections)
 target_include_directories(project_options INTERFACE ${CMAKE_SOURCE_DIR})
 
 # split_debug_data(TARGET): the linked program is stripped of its symbols and
