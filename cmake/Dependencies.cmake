@@ -56,7 +56,9 @@ set(PNG_EXECUTABLES OFF CACHE BOOL "" FORCE)
 set(PNG_BUILD_ZLIB OFF CACHE BOOL "" FORCE)
 set(SKIP_INSTALL_ALL ON CACHE BOOL "" FORCE)
 add_subdirectory("${LIBPNG_DIR}" "${CMAKE_BINARY_DIR}/third_party/libpng" EXCLUDE_FROM_ALL)
-target_compile_options(png_static PRIVATE -w)
+# Each function in a section of its own: the linker drops what the programs
+# never call (the setup program reads PNG files and writes none).
+target_compile_options(png_static PRIVATE -w -ffunction-sections -fdata-sections)
 target_include_directories(png_static SYSTEM INTERFACE "${LIBPNG_DIR}" "${CMAKE_BINARY_DIR}/third_party/libpng")
 
 # --- GoogleTest: Debian ships its sources ----------------------------------------

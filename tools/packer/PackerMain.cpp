@@ -2,7 +2,7 @@
 // folder to start from.
 //
 //   packer [--program Installer.exe] --payload <folder> --output Setup.exe [--level 0-9]
-//          [--block-megabytes N] [--exe-filter] [--warnings-as-errors]
+//          [--block-megabytes N] [--threads N] [--exe-filter] [--warnings-as-errors]
 //   packer --check --payload <folder> [--warnings-as-errors]
 //   packer --new <folder> --name <product name> --manufacturer <name> [--languages 2057,1031]
 //          <package.msi>...
@@ -25,7 +25,8 @@ namespace
 {
 constexpr const char* kUsage =
     "Usage: packer [--program <Installer.exe>] --payload <folder> --output <Setup.exe> [--level 0-9]\n"
-    "              [--block-megabytes N] [--exe-filter] [--warnings-as-errors | --skip-checks]\n"
+    "              [--block-megabytes N] [--threads N] [--exe-filter]\n"
+    "              [--warnings-as-errors | --skip-checks]\n"
     "       packer --check --payload <folder> [--warnings-as-errors]\n"
     "       packer --new <folder> --name \"<product name>\" --manufacturer \"<name>\"\n"
     "              [--languages 2057,1031,...] <package.msi>...\n"
@@ -43,6 +44,8 @@ constexpr const char* kUsage =
     "(of at most N MB each, 24 unless given; a larger file is a block by itself), so the setup\n"
     "reads its own files without unpacking packages and unpacks blocks side by side. A package's\n"
     "Language\\ and Graphic\\ files, which the wizard shows, stay with the setup's own files.\n"
+    "Blocks are compressed side by side, one per processor core (at most 8) or --threads N; each\n"
+    "takes up to about 300 MB of memory. The setup file is the same whatever the number.\n"
     "With --exe-filter, the programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages\n"
     "and the custom actions go into blocks of their own, each passed through the x86 branch\n"
     "filter (BCJ) before LZMA when that makes it smaller (it does for single programs, it tends\n"
@@ -242,6 +245,11 @@ int Pack(int argc, wchar_t** argv)
         {
             if (!ReadNumber(value, 1, 4096, request.blockMegabytes))
                 return UsageError("--block-megabytes takes a number from 1 to 4096");
+        }
+        else if (option == L"--threads")
+        {
+            if (!ReadNumber(value, 1, 64, request.threads))
+                return UsageError("--threads takes a number from 1 to 64");
         }
         else
             return UsageError("unknown option");

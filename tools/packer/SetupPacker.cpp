@@ -364,6 +364,7 @@ bool PackSetup(const PackRequest& request, PackSummary& summary, std::string& er
         return false;
     }
     CSevenZipWriter writer(request.compressionLevel);
+    writer.SetThreads(request.threads);
     if (!CollectPayload(request, writer, summary, error))
         return false;
 

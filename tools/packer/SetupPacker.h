@@ -16,6 +16,9 @@ struct PackRequest
     // A package's files fill solid blocks of up to this size (a larger file
     // is a block of its own).
     unsigned blockMegabytes = 24;
+    // Blocks compressed side by side (0: one per processor core). The setup
+    // file is the same whatever the number.
+    unsigned threads = 0;
     // The programs (IsX86Program) of a package or of the common custom
     // actions fill blocks apart from the folder's other files, and those
     // blocks pass the x86 branch filter before LZMA where that makes them

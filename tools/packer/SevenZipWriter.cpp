@@ -1,6 +1,7 @@
 #include "tools/packer/SevenZipWriter.h"
 
 #include "payload/X86Filter.h"
+#include "tools/packer/OrderedJobs.h"
 
 extern "C" {
 #include "7zCrc.h"
@@ -16,6 +17,8 @@ extern "C" {
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <thread>
 
 namespace
 {
@@ -184,6 +187,14 @@ const std::vector<std::uint8_t> kX86Method = {0x03, 0x03, 0x01, 0x03};
 
 // LZMA, and the filter over LZMA's output.
 std::size_t CoderCount(BlockFilter filter) { return filter == BlockFilter::X86 ? 2 : 1; }
+
+// A block encoded apart, waiting for its turn in the output.
+struct PackedBlock
+{
+    bool encoded = false;
+    std::string bytes;
+    std::string error;
+};
 } // namespace
 
 void CSevenZipWriter::AddFolder(const std::u16string& name)
@@ -216,6 +227,12 @@ void CSevenZipWriter::AddFileBytes(const std::u16string& name, std::vector<std::
 }
 
 void CSevenZipWriter::SetBlockFilter(std::size_t block, BlockFilter filter) { m_filters[block] = filter; }
+
+void CSevenZipWriter::SetThreads(unsigned threads, std::uint64_t largestBlockHeld)
+{
+    m_threads = threads;
+    m_largestBlockHeld = largestBlockHeld;
+}
 
 // Feeds the files of one block to the encoder one after another, measuring
 // each file's size and CRC as it goes.
@@ -296,6 +313,46 @@ struct CSevenZipWriter::BlockReader
         return SZ_OK;
     }
 };
+
+// Each worker encodes a block into memory; the blocks go into the output in
+// their order. At most two blocks per thread are held at once.
+bool CSevenZipWriter::EncodeBlocks(std::vector<Block>& blocks, std::ostream& out, std::string& error)
+{
+    OrderedJobs jobs;
+    jobs.count = blocks.size();
+    jobs.threads = m_threads != 0 ? m_threads
+                                  : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    jobs.window = 2 * std::size_t{jobs.threads};
+    jobs.runsInTurn = [&](std::size_t index) {
+        std::uint64_t bytes = 0;
+        for (const Item* item : blocks[index].files)
+            bytes += item->plannedSize;
+        return bytes > m_largestBlockHeld;
+    };
+    const auto encodeApart = [&](std::size_t index) {
+        PackedBlock packed;
+        std::ostringstream bytes;
+        packed.encoded = EncodeBlock(blocks[index], bytes, packed.error);
+        packed.bytes = bytes.str();
+        return packed;
+    };
+    const auto write = [&](std::size_t, PackedBlock& packed) {
+        if (!packed.encoded)
+        {
+            error = packed.error;
+            return false;
+        }
+        out.write(packed.bytes.data(), static_cast<std::streamsize>(packed.bytes.size()));
+        if (!out)
+        {
+            error = "cannot write the output file";
+            return false;
+        }
+        return true;
+    };
+    const auto encodeInTurn = [&](std::size_t index) { return EncodeBlock(blocks[index], out, error); };
+    return RunInOrder<PackedBlock>(jobs, encodeApart, write, encodeInTurn);
+}
 
 // The x86 filter makes the calls within one program alike, but the same code
 // at two places in a block unlike, as its calls become absolute addresses: a
@@ -514,11 +571,8 @@ bool CSevenZipWriter::Write(std::ostream& out, std::string& error)
         entry.second.filter = filter == m_filters.end() ? BlockFilter::None : filter->second;
         blocks.push_back(std::move(entry.second));
     }
-    for (Block& block : blocks)
-    {
-        if (!EncodeBlock(block, out, error))
-            return false;
-    }
+    if (!EncodeBlocks(blocks, out, error))
+        return false;
     m_x86Blocks = static_cast<std::size_t>(std::count_if(
         blocks.begin(), blocks.end(), [](const Block& block) { return block.filter == BlockFilter::X86; }));
 

@@ -5,6 +5,9 @@
 // filter (BCJ) before LZMA, which makes machine code compress better; the
 // folder then has the two coders that stock 7-Zip writes for it.
 //
+// Blocks are encoded side by side, one per thread, into memory and written
+// in order: the archive is the same whatever the number of threads.
+//
 // Folder entries are listed before every file, so an extractor that walks the
 // archive in order always meets a folder before its contents.
 #pragma once
@@ -34,6 +37,13 @@ public:
     // Blocks are not filtered unless this says so. A block of programs gets
     // the x86 filter only where it comes out smaller with it.
     void SetBlockFilter(std::size_t block, BlockFilter filter);
+    // How many blocks are encoded side by side (0: one per processor core, at
+    // most kMostThreads; each takes about 11 times its dictionary in memory).
+    // A block of more than `largestBlockHeld` bytes is encoded straight into
+    // the output when its turn comes instead of being held in memory.
+    void SetThreads(unsigned threads, std::uint64_t largestBlockHeld = kLargestBlockHeld);
+    static constexpr unsigned kMostThreads = 8;
+    static constexpr std::uint64_t kLargestBlockHeld = std::uint64_t{64} << 20;
     // After Write: how many blocks pass the x86 filter.
     std::size_t X86Blocks() const { return m_x86Blocks; }
 
@@ -75,6 +85,7 @@ private:
     };
     static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
 
+    bool EncodeBlocks(std::vector<Block>& blocks, std::ostream& out, std::string& error);
     bool EncodeBlock(Block& block, std::ostream& out, std::string& error);
     // Encodes the block once into `out` (nullptr: counts the packed bytes
     // only), filling in its sizes, its files' sizes and checksums, and its
@@ -85,6 +96,8 @@ private:
                                           const std::vector<Block>& blocks) const;
 
     int m_level;
+    unsigned m_threads = 0;
+    std::uint64_t m_largestBlockHeld = kLargestBlockHeld;
     std::vector<Item> m_items;
     std::map<std::size_t, BlockFilter> m_filters;
     std::size_t m_x86Blocks = 0;
