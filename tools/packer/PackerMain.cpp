@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "reads its own files without unpacking packages and unpacks blocks side by side. A package's\n"
     "Language\\ and Graphic\\ files, which the wizard shows, stay with the setup's own files.\n"
     "Blocks are compressed side by side, one per processor core (at most 8) or --threads N; each\n"
-    "takes up to about 300 MB of memory. The setup file is the same whatever the number.\n"
+    "takes memory of its own. The setup file is the same whatever the number.\n"
     "With --exe-filter, the programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages\n"
     "and the custom actions go into blocks of their own, each passed through the x86 branch\n"
     "filter (BCJ) before LZMA when that makes it smaller (it does for single programs, it tends\n"
