@@ -31,11 +31,12 @@ CScaledDc::CScaledDc(HDC dc, const CDisplayScale& scale) : m_dc(dc)
 {
     if (!m_dc || scale.IsBase())
         return;
-    m_previousMode = ::SetMapMode(m_dc, MM_ANISOTROPIC);
-    ::SetWindowExtEx(m_dc, CDisplayScale::kBaseDpi, CDisplayScale::kBaseDpi, &m_previousWindow);
-    ::SetViewportExtEx(m_dc, scale.Dpi(), scale.Dpi(), &m_previousViewport);
-    m_previousStretch = ::SetStretchBltMode(m_dc, HALFTONE);
-    ::SetBrushOrgEx(m_dc, 0, 0, nullptr);
+    // What the mapping replaces, to be put back when it goes.
+    m_previousMode = ::GetMapMode(m_dc);
+    ::GetWindowExtEx(m_dc, &m_previousWindow);
+    ::GetViewportExtEx(m_dc, &m_previousViewport);
+    m_previousStretch = ::GetStretchBltMode(m_dc);
+    MapForGood(m_dc, scale);
     m_mapped = true;
 }
 
