@@ -56,6 +56,7 @@ def in_turns(names, run):
 
 
 def version(command):
+    """The first line a tool prints of itself."""
     return subprocess.run(command, capture_output=True, text=True).stdout.strip().splitlines()[0]
 
 
@@ -144,13 +145,9 @@ class Bench:
             self.times[f"window {name}"].append(time_to_window(*programs[name])[0])
 
 
-def median(values):
-    return statistics.median(values)
-
-
 def table(bench):
     """The Markdown table: a row a pair, this setup's median against the peer's."""
-    t = {name: median(values) for name, values in bench.times.items()}
+    t = {name: statistics.median(values) for name, values in bench.times.items()}
     size = {f"setup {name}": path.stat().st_size / MIB for name, path in bench.setups.items()}
     size["nsis"] = bench.nsis.stat().st_size / MIB
     size.update({f"7z -mx={level}": path.stat().st_size / MIB for level, path in bench.archives.items()})
