@@ -13,17 +13,16 @@ import pathlib
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
-from measure import pack_setup, timed  # noqa: E402
-from unpack import SAMPLE_PAYLOAD, WORDS  # noqa: E402
+from conftest import INSTALLER, PACKER, RAW_RUN, wine_env  # noqa: E402
+from measure import pack_setup, require_build, tree_differences, unpack_setup  # noqa: E402
+from real_payload import SAMPLE_PAYLOAD  # noqa: E402
+from unpack import WORDS  # noqa: E402
 
 KINDS = {"with the filter (--exe-filter)": ["--exe-filter"], "without": []}
 
@@ -57,10 +56,7 @@ def main():
     parser.add_argument("--text-megabytes", type=int, default=10)
     parser.add_argument("--runs", type=int, default=3)
     options = parser.parse_args()
-    for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
-        if not needed.exists():
-            sys.exit(f"exe_filter: {needed} is missing; run: bash tools/build.sh x64")
-    env = wine_env()
+    require_build("exe_filter", PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD)
     with tempfile.TemporaryDirectory(prefix="bench-exe-filter-", dir=ROOT / "build") as scratch:
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"
@@ -78,12 +74,8 @@ def main():
             times = []
             for _ in range(options.runs):
                 shutil.rmtree(out, ignore_errors=True)
-                run_env = dict(env, RAW_COMMAND_LINE=f'"{windows(setup)}" /UNPACK="{windows(out)}" /LOG=OFF')
-                seconds, _, output = timed(["wine", str(RAW_RUN)], run_env, setup.name)
-                if "exit 0" not in output:
-                    sys.exit(f"exe_filter: the setup did not unpack its payload ({output.strip()})")
-                times.append(seconds)
-            same = subprocess.run(["diff", "-r", "-q", str(payload), str(out)], capture_output=True).returncode == 0
+                times.append(unpack_setup(setup, out)[0])
+            same = not tree_differences(payload, out)
             print(f"{kind}: packed in {packed:.1f} s, Setup.exe {sizes[kind]} bytes; /UNPACK median of "
                   f"{options.runs} {statistics.median(times):.2f} s [{', '.join(f'{s:.2f}' for s in times)}]; "
                   f"unpacked tree identical: {'yes' if same else 'NO'}")

@@ -26,8 +26,9 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
 from conftest import BUILD, INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
-from measure import pack_setup, timed  # noqa: E402
-from unpack import SAMPLE_PAYLOAD, make_large_package  # noqa: E402
+from measure import pack_setup, require_build, timed  # noqa: E402
+from real_payload import SAMPLE_PAYLOAD  # noqa: E402
+from unpack import make_large_package  # noqa: E402
 from wizard_driver import (CONNECT_MARKER, PRODUCTS, Wizard, installed, remove_everything,  # noqa: E402
                            stop)
 
@@ -93,9 +94,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--megabytes", type=int, default=1024)
     options = parser.parse_args()
-    for needed in (PACKER, INSTALLER, RAW_RUN, PROBE, SAMPLE_PAYLOAD):
-        if not needed.exists():
-            sys.exit(f"large_package: {needed} is missing; run: bash tools/build.sh x64")
+    require_build("large_package", PACKER, INSTALLER, RAW_RUN, PROBE, SAMPLE_PAYLOAD)
     with tempfile.TemporaryDirectory(prefix="bench-large-", dir=ROOT / "build") as scratch:
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"

@@ -1,5 +1,6 @@
 """What the benchmarks measure of a Windows process under Wine: its wall time
-and its peak memory, sampled from /proc while it runs."""
+and its peak memory, sampled from /proc while it runs; the time until its
+window shows; and whether what it unpacked is the payload."""
 import subprocess
 import sys
 import tempfile
@@ -7,7 +8,10 @@ import time
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "e2e"))
-from conftest import INSTALLER, PACKER, run_windows  # noqa: E402
+from conftest import BUILD, INSTALLER, PACKER, RAW_RUN, run_windows, wine_env, windows  # noqa: E402
+from wizard_driver import stop, visible_windows  # noqa: E402
+
+EMPTY = BUILD / "tests" / "empty_window.exe"
 
 
 def peak_kib(program_name):
@@ -27,11 +31,12 @@ def peak_kib(program_name):
 
 
 def timed(command, env, watched):
-    """(seconds, peak resident KiB of the process `watched`, output) of one run."""
+    """(seconds, peak resident KiB of the process `watched`, output and
+    errors) of one run."""
     start = time.monotonic()
     with tempfile.TemporaryFile() as out:
         process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL, stdout=out,
-                                   stderr=subprocess.DEVNULL)
+                                   stderr=subprocess.STDOUT)
         peak = 0
         while process.poll() is None:
             peak = max(peak, peak_kib(watched))
@@ -39,6 +44,13 @@ def timed(command, env, watched):
         seconds = time.monotonic() - start
         out.seek(0)
         return seconds, peak, out.read().decode("utf-8", "replace")
+
+
+def require_build(benchmark, *paths):
+    """Stops `benchmark` when a file the x64 build makes is missing."""
+    for needed in paths:
+        if not Path(needed).exists():
+            sys.exit(f"{benchmark}: {needed} is missing; run: bash tools/build.sh x64")
 
 
 def pack_setup(payload, setup, *options):
@@ -50,3 +62,40 @@ def pack_setup(payload, setup, *options):
     if packed.returncode != 0:
         sys.exit(f"the packer failed: {packed.stdout}{packed.stderr}")
     return time.monotonic() - began
+
+
+def unpack_setup(setup, folder):
+    """(seconds, peak resident KiB) of `setup` /UNPACK into `folder`. Stops
+    the benchmark when the setup does not unpack."""
+    env = dict(wine_env(), RAW_COMMAND_LINE=f'"{windows(setup)}" /UNPACK="{windows(folder)}" /LOG=OFF')
+    seconds, peak, output = timed(["wine", str(RAW_RUN)], env, Path(setup).name)
+    if "exit 0" not in output:
+        sys.exit(f"{Path(setup).name} did not unpack its payload ({output.strip()})")
+    return seconds, peak
+
+
+def tree_differences(expected, actual):
+    """What differs between two folders, byte for byte and file for file
+    (diff's lines); empty when they are the same."""
+    compared = subprocess.run(["diff", "-r", "-q", str(expected), str(actual)], capture_output=True, text=True)
+    return (compared.stdout + compared.stderr).splitlines()
+
+
+def time_to_window(program, width, height, name, *arguments):
+    """Seconds from starting `program` until a window of that name (and of
+    that size, unless width is None) shows; then its peak memory; the
+    program is ended afterwards."""
+    start = time.monotonic()
+    process = subprocess.Popen(["wine", str(program), *arguments], env=wine_env(), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        while time.monotonic() - start < 120:
+            if any(width is None or (rect[2] == width and rect[3] == height) for rect in visible_windows(name)):
+                seconds = time.monotonic() - start
+                return seconds, peak_kib(Path(program).name)
+            time.sleep(0.02)
+        raise RuntimeError(f"{Path(program).name} showed no window")
+    finally:
+        stop(Path(program).name)
+        process.wait()
+        time.sleep(0.5)

@@ -12,46 +12,16 @@ Needs the x64 build and a Wine session (see DEVELOPING.md, Benchmarks)."""
 import argparse
 import os
 import pathlib
-import shutil
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, INSTALLER, wine_env  # noqa: E402
+from conftest import INSTALLER  # noqa: E402
 from measure import pack_setup  # noqa: E402
-
-
-def copy_files(sources, destination, budget):
-    """Copies files from `sources` in turn until `budget` bytes are copied."""
-    copied = 0
-    for source in sources:
-        if copied >= budget:
-            break
-        destination.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(source, destination / source.name)
-        copied += source.stat().st_size
-    return copied
-
-
-def make_payload(folder, program_bytes, text_bytes):
-    shutil.copytree(BUILD / "sample" / "payload", folder)
-    package = folder / "Packages" / "Real"
-    system = pathlib.Path(wine_env()["WINEPREFIX"]) / "drive_c" / "windows" / "system32"
-    programs = sorted(p for p in system.iterdir() if p.suffix.lower() in (".dll", ".exe") and p.is_file())
-    copy_files(programs, package / "system32", program_bytes)
-    catalogues = sorted(pathlib.Path("/usr/share/locale").rglob("*.mo"))
-    copied = 0
-    for catalogue in catalogues:
-        if copied >= text_bytes:
-            break
-        target = package / "locale" / catalogue.relative_to("/usr/share/locale")
-        target.parent.mkdir(parents=True, exist_ok=True)
-        shutil.copyfile(catalogue, target)
-        copied += catalogue.stat().st_size
+from peers import seven_zip_archive  # noqa: E402
+from real_payload import files_and_bytes, make_payload  # noqa: E402
 
 
 def main():
@@ -65,8 +35,8 @@ def main():
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"
         make_payload(payload, options.program_megabytes << 20, options.text_megabytes << 20)
-        files = [p for p in payload.rglob("*") if p.is_file()]
-        print(f"payload: {sum(p.stat().st_size for p in files)} bytes in {len(files)} files; "
+        files, payload_bytes = files_and_bytes(payload)
+        print(f"payload: {payload_bytes} bytes in {files} files; "
               f"level {options.level}, blocks of {options.block_megabytes} MB; {os.cpu_count()} cores")
         common = ["--level", str(options.level), "--block-megabytes", str(options.block_megabytes), "--skip-checks"]
         one = scratch / "One.exe"
@@ -74,10 +44,7 @@ def main():
         every = scratch / "Every.exe"
         seconds_every = pack_setup(payload, every, *common)
         archive = scratch / "stock.7z"
-        began = time.monotonic()
-        subprocess.run(["7z", "a", "-bd", "-mx=9", str(archive), "."], cwd=payload, check=True,
-                       stdout=subprocess.DEVNULL)
-        seconds_7z = time.monotonic() - began
+        seconds_7z = seven_zip_archive(payload, archive, 9)
         same = one.read_bytes() == every.read_bytes()
         size, size_7z = every.stat().st_size, archive.stat().st_size
         print(f"packer, 1 thread:      {seconds_one:6.1f} s, Setup.exe {one.stat().st_size} bytes")

@@ -16,43 +16,19 @@ import argparse
 import pathlib
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, INSTALLER, PACKER, wine_env  # noqa: E402
+from conftest import INSTALLER, PACKER  # noqa: E402
 from extract import make_payload  # noqa: E402
-from measure import pack_setup, peak_kib  # noqa: E402
+from measure import EMPTY, pack_setup, require_build, time_to_window  # noqa: E402
+from real_payload import SAMPLE_PAYLOAD  # noqa: E402
 from trust_kit import TrustedPki  # noqa: E402
 from update_server import Server  # noqa: E402
-from wizard_driver import remove_everything, stop, visible_windows  # noqa: E402
-
-
-EMPTY = BUILD / "tests" / "empty_window.exe"
-SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
-
-
-def time_to_window(program, width, height, name, *arguments):
-    """Seconds from starting `program` until a window of that size shows;
-    then its peak memory; the program is ended afterwards."""
-    start = time.monotonic()
-    process = subprocess.Popen(["wine", str(program), *arguments], env=wine_env(), stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
-        while time.monotonic() - start < 120:
-            if any(rect[2] == width and rect[3] == height for rect in visible_windows(name)):
-                seconds = time.monotonic() - start
-                return seconds, peak_kib(program.name)
-            time.sleep(0.02)
-        raise RuntimeError(f"{program.name} showed no window")
-    finally:
-        stop(program.name)
-        process.wait()
-        time.sleep(0.5)
+from wizard_driver import remove_everything  # noqa: E402
 
 
 def compare_web_update(setup, runs, pki):
@@ -92,9 +68,7 @@ def main():
     parser.add_argument("--web-update", action="store_true",
                         help="compare the first page's time with the web update off, without and with a stalling server")
     options = parser.parse_args()
-    for needed in (PACKER, INSTALLER, EMPTY, SAMPLE_PAYLOAD):
-        if not needed.exists():
-            sys.exit(f"startup: {needed} is missing; run: bash tools/build.sh x64")
+    require_build("startup", PACKER, INSTALLER, EMPTY, SAMPLE_PAYLOAD)
     remove_everything()
     with tempfile.TemporaryDirectory() as temp:
         temp = pathlib.Path(temp)

@@ -23,20 +23,19 @@ import pathlib
 import random
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "tools" / "bench"))
-from conftest import BUILD, INSTALLER, PACKER, RAW_RUN, wine_env, windows  # noqa: E402
+from conftest import INSTALLER, PACKER, RAW_RUN, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
-from measure import pack_setup, timed  # noqa: E402
+from measure import pack_setup, require_build, tree_differences, unpack_setup  # noqa: E402
+from peers import nsis_install, nsis_installer, seven_zip_archive, seven_zip_extract  # noqa: E402
+from real_payload import SAMPLE_PAYLOAD  # noqa: E402
 
 
-SAMPLE_PAYLOAD = BUILD / "sample" / "payload"
 WORDS = ["setup", "package", "install", "cache", "folder", "version", "component", "registry", "feature",
          "<File Id=", "Source=", "KeyPath=\"yes\"/>", "error", "warning", "0x8007", "\n", "\n  "]
 
@@ -77,29 +76,6 @@ def make_large_package(folder, megabytes):
     data.write_bytes(rng.randbytes(max(0, target - written)))
 
 
-def nsis_installer(payload, scratch):
-    """An NSIS installer of the payload's files, or None without makensis."""
-    if not shutil.which("makensis"):
-        return None
-    script = scratch / "bench.nsi"
-    output = scratch / "bench-nsis.exe"
-    script.write_text(f"""Unicode true
-Target amd64-unicode
-SetCompressor /SOLID lzma
-SetCompressorDictSize 16
-RequestExecutionLevel user
-SilentInstall silent
-OutFile "{output}"
-InstallDir "$TEMP\\bench-nsis"
-Section
-  SetOutPath "$INSTDIR"
-  File /r "{payload}/*"
-SectionEnd
-""")
-    subprocess.run(["makensis", "-V1", str(script)], check=True, stdin=subprocess.DEVNULL)
-    return output
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--files", type=int, default=2000)
@@ -109,10 +85,7 @@ def main():
     parser.add_argument("--peers", default="7z,nsis", help="7z, nsis, both (the default) or none")
     parser.add_argument("--block-megabytes", type=int, default=0, help="the packer's block size in MB (0: the packer's default)")
     options = parser.parse_args()
-    for needed in (PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD):
-        if not needed.exists():
-            sys.exit(f"unpack: {needed} is missing; run: bash tools/build.sh x64")
-    env = wine_env()
+    require_build("unpack", PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD)
     with tempfile.TemporaryDirectory(prefix="bench-unpack-", dir=ROOT / "build") as scratch:
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"
@@ -127,34 +100,28 @@ def main():
         peers = options.peers.split(",")
         archive = scratch / "stock.7z" if "7z" in peers else None
         if archive:
-            subprocess.run(["7z", "a", "-t7z", "-bd", str(archive), "."], cwd=payload, check=True,
-                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-        nsis = nsis_installer(payload, scratch) if "nsis" in peers else None
-
+            seven_zip_archive(payload, archive, 5)
         ours_folder = scratch / "out-setup"
         theirs_folder = scratch / "out-7z"
-        nsis_folder = pathlib.Path(env["WINEPREFIX"]) / "drive_c" / "windows" / "temp" / "bench-nsis"
+        nsis_folder = scratch / "out-nsis"
+        nsis = None
+        if "nsis" in peers and shutil.which("makensis"):
+            nsis, _ = nsis_installer(payload, scratch, nsis_folder)
+
         ours, theirs, nsis_times, peaks, nsis_peaks = [], [], [], [], []
         for _ in range(options.runs):
             for folder in (ours_folder, theirs_folder, nsis_folder):
                 shutil.rmtree(folder, ignore_errors=True)
-            run_env = dict(env, RAW_COMMAND_LINE=f'"{windows(setup)}" /UNPACK="{windows(ours_folder)}" /LOG=OFF')
-            seconds, peak, output = timed(["wine", str(RAW_RUN)], run_env, setup.name)
-            if "exit 0" not in output:
-                sys.exit(f"unpack: the setup did not unpack its payload ({output.strip()})")
+            seconds, peak = unpack_setup(setup, ours_folder)
             ours.append(seconds)
             peaks.append(peak)
             if archive:
-                start = time.monotonic()
-                subprocess.run(["7z", "x", "-y", "-bd", f"-o{theirs_folder}", str(archive)], check=True,
-                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-                theirs.append(time.monotonic() - start)
+                theirs.append(seven_zip_extract(archive, theirs_folder))
             if nsis:
-                seconds, peak, _ = timed(["wine", str(nsis), "/S"], env, nsis.name)
+                seconds, peak = nsis_install(nsis)
                 nsis_times.append(seconds)
                 nsis_peaks.append(peak)
-        same = subprocess.run(["diff", "-r", "-q", str(payload), str(ours_folder)],
-                              capture_output=True).returncode == 0
+        same = not tree_differences(payload, ours_folder)
         setup_mb = setup.stat().st_size / 1048576
         archive_mb = archive.stat().st_size / 1048576 if archive else 0
         nsis_mb = nsis.stat().st_size / 1048576 if nsis else 0
