@@ -1,6 +1,7 @@
 // The setup program's entry point: one instance at a time, the application
 // object, its start-up sequence and the one message loop.
 #include "app/InstallerApp.h"
+#include "app/StartupTrace.h"
 #include "base/ConsoleOutput.h"
 #include "base/ExitCodes.h"
 #include "base/UniqueHandle.h"
@@ -62,6 +63,7 @@ private:
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    StartupTrace::Begin();
     RestrictLibrarySearch();
     // Asking for the usage text starts nothing: no window, no payload, no
     // working folder, and another running copy does not stand in the way.
@@ -71,7 +73,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return ExitCode::AlreadyRunning;
 
+    StartupTrace::Mark(L"single-instance lock");
     CComApartment com;
+    StartupTrace::Mark(L"COM");
     std::unique_ptr<CInstallerApp> app;
     try
     {
@@ -84,6 +88,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     HACCEL accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTable));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
+    StartupTrace::Mark(L"accelerators and common controls");
 
     app->SetInstanceRelease([&mutex] {
         ::ReleaseMutex(mutex.Get());
