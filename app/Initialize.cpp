@@ -78,8 +78,6 @@ int CInstallerApp::ChooseRunModeFromOptions() const
     const CommandLineState& options = m_configuration->CommandLine();
     if (options.xOptionGiven)
         return RunMode::Maintenance;
-    if (options.unpackRequested)
-        return RunMode::UnpackOnly;
     if (options.maintenanceRequested)
         return RunMode::Maintenance;
     if (options.forceRepair)
@@ -129,26 +127,6 @@ std::wstring CInstallerApp::LanguageFileFailure(LANGID language) const
            L"): " + m_resources->LanguageFileProblem();
 }
 
-void CInstallerApp::UnpackOnly()
-{
-    std::wstring folder;
-    m_configuration->GetUnpackRequest(folder);
-    if (folder.empty())
-    {
-        // Beside the setup file, named after it: never the drive's root.
-        const std::wstring path = RunningProgramPath();
-        const size_t dot = path.find_last_of(L'.');
-        folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
-    }
-    Log(L"Run mode: unpack only, into \"" + folder + L"\"");
-    const int unpacked = RunUnpackMode(*m_extractor, folder, m_hwnd);
-    StartupTrace::Mark(L"payload unpacked");
-    Log(L"Unpacking ended with " + std::to_wstring(unpacked));
-    if (unpacked != 0)
-        m_exitCode = ExitCode::UnpackFailed;
-    CloseWizard();
-}
-
 bool CInstallerApp::ChooseInstallLanguage()
 {
     const std::vector<long>& languages = m_configuration->General().languages;
@@ -192,14 +170,9 @@ bool CInstallerApp::ChooseInstallLanguage()
     return true;
 }
 
-bool CInstallerApp::PrepareRun()
+bool CInstallerApp::ReadPayloadAndConfiguration()
 {
     const std::wstring cacheRoot = GetCacheRoot();
-    if (!m_extractor || !m_configuration)
-    {
-        Fail(L"the setup's parts could not be made");
-        return false;
-    }
     m_extractor->OpenPayload(m_hwnd);
     StartupTrace::Mark(L"payload opened");
     m_cacheQueue.SetParallel(m_extractor->ExtractionThreads());
@@ -215,17 +188,22 @@ bool CInstallerApp::PrepareRun()
     StartupTrace::Mark(L"configuration read");
     OpenLog(); // named after the product, known from the configuration now
     StartupTrace::Mark(L"log file opened");
-    if (!layoutReady && !m_extractor->IsArchiveOpen() && CConfiguration::UnpackOnCommandLine(m_commandLine))
+    return layoutReady;
+}
+
+bool CInstallerApp::PrepareRun()
+{
+    if (!m_extractor || !m_configuration)
     {
-        // A program without a payload has nothing to unpack, with or without
-        // a configuration beside it: it answers on the console like every
-        // unpack, and waits for no click.
-        Log(L"Configuration: " + FormatConfigurationProblem(m_configuration->Problem()));
-        m_configuration->ApplyCommandLine(m_commandLine);
-        UnpackOnly();
+        Fail(L"the setup's parts could not be made");
         return false;
     }
-    if (!layoutReady)
+    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+    {
+        Unpack();
+        return false;
+    }
+    if (!ReadPayloadAndConfiguration())
     {
         Fail(FormatConfigurationProblem(m_configuration->Problem()));
         return false;
@@ -244,11 +222,6 @@ bool CInstallerApp::PrepareRun()
     // reported without a message box when SILENTMODE=1 makes the run silent.
     ReadSilentMode();
     m_runMode = ChooseRunModeFromOptions();
-    if (m_runMode == RunMode::UnpackOnly)
-    {
-        UnpackOnly();
-        return false;
-    }
     if (!m_hwnd)
     {
         // No window system (a session without a desktop): the workers would
@@ -460,6 +433,10 @@ void CInstallerApp::BeginWizard()
         CloseWizard();
         return;
     }
+    // The main window is the pages' owner and the workers' address; it has
+    // nothing to draw and shows with the first page (shown earlier, it would
+    // be a window that answers nothing while the start-up works).
+    ::ShowWindow(m_hwnd, SW_SHOW);
     // The first page is made and painted at once; the others follow from the
     // message loop, before any input is read.
     ::PostMessageW(m_hwnd, AppInternal::CreatePages, 0, 0);

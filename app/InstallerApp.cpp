@@ -35,6 +35,14 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     Ui::SetConfiguration(m_configuration.get());
     m_languages = std::make_unique<CLanguageSelector>(*m_configuration, *m_resources, *m_extractor);
     StartupTrace::Mark(L"log started, parts made");
+    // Unpacking writes files and nothing else: no window to own pages or
+    // hear from workers, no package engine, no worker thread.
+    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+        return;
+    // The start-up's first reads (configuration, skin, texts, the first
+    // page's images and font) come from the payload's first block: it is
+    // decoded while the window, the engine and the worker are made.
+    m_extractor->DecodeAhead(L"Installer\\Configuration.icf");
 
     RECT desktop{};
     ::GetWindowRect(::GetDesktopWindow(), &desktop);
@@ -66,11 +74,6 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     DWORD threadId = 0;
     m_worker.Reset(::CreateThread(nullptr, 0, &CInstallerApp::WorkerMain, this, 0, &threadId));
     StartupTrace::Mark(L"engine and worker thread");
-    // The main window is the pages' owner and the workers' address; it has
-    // nothing to draw.
-    if (m_hwnd)
-        ::ShowWindow(m_hwnd, SW_SHOW);
-    StartupTrace::Mark(L"main window shown");
 }
 
 CInstallerApp::~CInstallerApp()
@@ -216,8 +219,8 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_executor.OnActionsDone();
         return 0;
     case AppInternal::CreatePages:
-        CreateRemainingPages();
-        StartupTrace::Mark(L"remaining pages made");
+        CreateNextPendingPage();
+        StartupTrace::Mark(L"one more page made");
         return 0;
     case AppInternal::CachePackages:
         CachePackages();

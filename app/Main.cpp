@@ -44,6 +44,25 @@ int ShowUsage()
     return ExitCode::Success;
 }
 
+// /UNPACK: the payload into a folder. It needs no COM, common controls,
+// window or message loop, and detects no product.
+int UnpackWithoutWindow(HINSTANCE instance)
+{
+    std::unique_ptr<CInstallerApp> app;
+    try
+    {
+        app = std::make_unique<CInstallerApp>(instance, true, ::GetCommandLineW());
+    }
+    catch (...)
+    {
+        return ExitCode::InitializationFailed;
+    }
+    app->Unpack();
+    const int exitCode = app->ExitCode();
+    app->FinishLog(exitCode);
+    return exitCode;
+}
+
 class CComApartment
 {
 public:
@@ -72,6 +91,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     CUniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kInstallerMutexName));
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return ExitCode::AlreadyRunning;
+    if (CConfiguration::UnpackOnCommandLine(::GetCommandLineW()))
+        return UnpackWithoutWindow(instance);
 
     StartupTrace::Mark(L"single-instance lock");
     CComApartment com;
