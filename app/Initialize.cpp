@@ -318,9 +318,10 @@ bool CInstallerApp::PrepareRun()
         CloseWizard();
         return false;
     }
+    StartupTrace::Mark(L"administrator rights checked");
     if (!SecureCacheFolder())
         return false;
-    StartupTrace::Mark(L"administrator checked, cache folder secured");
+    StartupTrace::Mark(L"cache folder secured");
     if (!(m_runMode & kMaintenanceBits) && !(m_runMode & RunMode::Install))
     {
         if ((m_runMode & RunMode::NewerInstalled) && !m_engine->UpdateAvailable(m_configuration.get()))
