@@ -4,6 +4,7 @@
 #include "app/InstallerApp.h"
 
 #include "app/RunLogText.h"
+#include "app/StartupTrace.h"
 #include "base/AppMessages.h"
 #include "base/ExitCodes.h"
 #include "base/TextEncoding.h"
@@ -77,8 +78,6 @@ int CInstallerApp::ChooseRunModeFromOptions() const
     const CommandLineState& options = m_configuration->CommandLine();
     if (options.xOptionGiven)
         return RunMode::Maintenance;
-    if (options.unpackRequested)
-        return RunMode::UnpackOnly;
     if (options.maintenanceRequested)
         return RunMode::Maintenance;
     if (options.forceRepair)
@@ -128,25 +127,6 @@ std::wstring CInstallerApp::LanguageFileFailure(LANGID language) const
            L"): " + m_resources->LanguageFileProblem();
 }
 
-void CInstallerApp::UnpackOnly()
-{
-    std::wstring folder;
-    m_configuration->GetUnpackRequest(folder);
-    if (folder.empty())
-    {
-        // Beside the setup file, named after it: never the drive's root.
-        const std::wstring path = RunningProgramPath();
-        const size_t dot = path.find_last_of(L'.');
-        folder = (dot == std::wstring::npos ? path : path.substr(0, dot)) + L"_unpacked";
-    }
-    Log(L"Run mode: unpack only, into \"" + folder + L"\"");
-    const int unpacked = RunUnpackMode(*m_extractor, folder, m_hwnd);
-    Log(L"Unpacking ended with " + std::to_wstring(unpacked));
-    if (unpacked != 0)
-        m_exitCode = ExitCode::UnpackFailed;
-    CloseWizard();
-}
-
 bool CInstallerApp::ChooseInstallLanguage()
 {
     const std::vector<long>& languages = m_configuration->General().languages;
@@ -190,36 +170,40 @@ bool CInstallerApp::ChooseInstallLanguage()
     return true;
 }
 
-bool CInstallerApp::PrepareRun()
+bool CInstallerApp::ReadPayloadAndConfiguration()
 {
     const std::wstring cacheRoot = GetCacheRoot();
-    if (!m_extractor || !m_configuration)
-    {
-        Fail(L"the setup's parts could not be made");
-        return false;
-    }
     m_extractor->OpenPayload(m_hwnd);
+    StartupTrace::Mark(L"payload opened");
     m_cacheQueue.SetParallel(m_extractor->ExtractionThreads());
     Log(m_extractor->IsArchiveOpen() ? L"Payload: opened; packages are cached " +
                                            std::to_wstring(m_extractor->ExtractionThreads()) + L" at a time"
                                      : L"Payload: none; the files beside the setup are used");
     m_tempFolder.EnsureTempFolder();
+    StartupTrace::Mark(L"temporary folder");
     m_extractor->SetWorkingFolder(cacheRoot);
     m_configuration->ReadMergeOption(m_commandLine);
     std::wstring cacheFolder = cacheRoot;
     const bool layoutReady = m_configuration->PrepareWorkingLayout(cacheFolder);
+    StartupTrace::Mark(L"configuration read");
     OpenLog(); // named after the product, known from the configuration now
-    if (!layoutReady && !m_extractor->IsArchiveOpen() && CConfiguration::UnpackOnCommandLine(m_commandLine))
+    StartupTrace::Mark(L"log file opened");
+    return layoutReady;
+}
+
+bool CInstallerApp::PrepareRun()
+{
+    if (!m_extractor || !m_configuration)
     {
-        // A program without a payload has nothing to unpack, with or without
-        // a configuration beside it: it answers on the console like every
-        // unpack, and waits for no click.
-        Log(L"Configuration: " + FormatConfigurationProblem(m_configuration->Problem()));
-        m_configuration->ApplyCommandLine(m_commandLine);
-        UnpackOnly();
+        Fail(L"the setup's parts could not be made");
         return false;
     }
-    if (!layoutReady)
+    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+    {
+        Unpack();
+        return false;
+    }
+    if (!ReadPayloadAndConfiguration())
     {
         Fail(FormatConfigurationProblem(m_configuration->Problem()));
         return false;
@@ -229,18 +213,15 @@ bool CInstallerApp::PrepareRun()
         Log(L"Packages for another platform left out: " + std::to_wstring(foreign));
     m_engine->DetectInstalledStates(*m_configuration, true);
     LogDetection();
+    StartupTrace::Mark(L"installed packages detected");
 
     m_configuration->ApplyCommandLine(m_commandLine);
     LogCommandLine();
+    StartupTrace::Mark(L"command line applied");
     // Known from here: a skin or a language file that fails below is
     // reported without a message box when SILENTMODE=1 makes the run silent.
     ReadSilentMode();
     m_runMode = ChooseRunModeFromOptions();
-    if (m_runMode == RunMode::UnpackOnly)
-    {
-        UnpackOnly();
-        return false;
-    }
     if (!m_hwnd)
     {
         // No window system (a session without a desktop): the workers would
@@ -257,23 +238,27 @@ bool CInstallerApp::PrepareRun()
         (modeFromOptions ? L", as the command line asks" : L", from the installed products"));
     if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
         m_mayCacheAhead = !IsProductRegistered(main->productCode);
+    StartupTrace::Mark(L"run mode from the installed products");
 
     m_languages->SelectLanguage(m_runMode);
     // With a high-contrast theme on, the theme's colours stand in for the skin's.
     m_resources->SetHighContrast(HighContrastTheme::On());
     if (m_resources->HighContrast())
         Log(L"A high-contrast theme is on: the pages take its colours");
+    StartupTrace::Mark(L"language selected, high contrast read");
     if (m_resources->LoadSkin() != ResourceResult::Success)
     {
         Fail(L"Installer\\Graphic\\Skin.icf: " + m_resources->SkinFileProblem());
         return false;
     }
     // Refused here rather than shown as pages without a size.
+    StartupTrace::Mark(L"skin file read");
     if (const std::wstring missing = m_resources->RequiredImageProblem(); !missing.empty())
     {
         Fail(missing);
         return false;
     }
+    StartupTrace::Mark(L"required images decoded");
     m_steps = std::make_unique<CStepIndicator>(m_resources.get());
     Wizard::SetSteps(m_steps.get());
     const bool languageLoaded = LoadLanguageFile(m_languages->Selected());
@@ -283,6 +268,7 @@ bool CInstallerApp::PrepareRun()
         Fail(LanguageFileFailure(m_languages->Selected()));
         return false;
     }
+    StartupTrace::Mark(L"language file read, font chosen");
     const Icf::LogMode log = m_configuration->GetLogMode();
     m_engine->SetLogSettings(log.attributes != 0, log.mode);
 
@@ -321,6 +307,7 @@ bool CInstallerApp::PrepareRun()
     if (m_hwnd)
         ::SetWindowTextW(m_hwnd, title.c_str());
 
+    StartupTrace::Mark(L"install language chosen");
     if (!CPackageEngine::IsAdministrator())
     {
         std::wstring text;
@@ -331,8 +318,10 @@ bool CInstallerApp::PrepareRun()
         CloseWizard();
         return false;
     }
+    StartupTrace::Mark(L"administrator rights checked");
     if (!SecureCacheFolder())
         return false;
+    StartupTrace::Mark(L"cache folder secured");
     if (!(m_runMode & kMaintenanceBits) && !(m_runMode & RunMode::Install))
     {
         if ((m_runMode & RunMode::NewerInstalled) && !m_engine->UpdateAvailable(m_configuration.get()))
@@ -420,6 +409,7 @@ int CInstallerApp::Initialize()
     if (!PrepareRun())
         return 0;
     StartWebUpdate();
+    StartupTrace::Mark(L"web update started");
     if (m_silent && m_webUpdate && m_webUpdate->Running())
     {
         // Nobody reads a first page: the run would start at once and the
@@ -435,6 +425,7 @@ int CInstallerApp::Initialize()
 void CInstallerApp::BeginWizard()
 {
     BuildPages(m_runMode);
+    StartupTrace::Mark(L"pages listed");
     if (m_pages.empty())
     {
         Log(L"Nothing to do: no page to show in this run mode");
@@ -443,12 +434,18 @@ void CInstallerApp::BeginWizard()
         CloseWizard();
         return;
     }
+    // The main window is the pages' owner and the workers' address; it has
+    // nothing to draw and shows with the first page (shown earlier, it would
+    // be a window that answers nothing while the start-up works).
+    ::ShowWindow(m_hwnd, SW_SHOW);
     // The first page is made and painted at once; the others follow from the
     // message loop, before any input is read.
     ::PostMessageW(m_hwnd, AppInternal::CreatePages, 0, 0);
     NextPage();
+    StartupTrace::Mark(L"first page made and shown");
     if (const CInstallerPage* page = CurrentPage(); page && page->Handle())
         ::UpdateWindow(page->Handle());
+    StartupTrace::Mark(L"first page painted");
     if (StartsRunByItself())
     {
         if (m_webUpdate && m_webUpdate->Running())

@@ -1,5 +1,6 @@
 #include "app/InstallerApp.h"
 
+#include "app/StartupTrace.h"
 #include "base/AppMessages.h"
 #include "base/ExitCodes.h"
 #include "controls/StepIndicator.h"
@@ -33,6 +34,15 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     m_configuration = std::make_unique<CConfiguration>(*m_extractor);
     Ui::SetConfiguration(m_configuration.get());
     m_languages = std::make_unique<CLanguageSelector>(*m_configuration, *m_resources, *m_extractor);
+    StartupTrace::Mark(L"log started, parts made");
+    // Unpacking writes files and nothing else: no window to own pages or
+    // hear from workers, no package engine, no worker thread.
+    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+        return;
+    // The start-up's first reads (configuration, skin, texts, the first
+    // page's images and font) come from the payload's first block: it is
+    // decoded while the window, the engine and the worker are made.
+    m_extractor->DecodeAhead(L"Installer\\Configuration.icf");
 
     RECT desktop{};
     ::GetWindowRect(::GetDesktopWindow(), &desktop);
@@ -55,6 +65,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
         m_hwnd = nullptr;
     if (m_hwnd)
         ::SetLayeredWindowAttributes(m_hwnd, 0, 255, LWA_ALPHA);
+    StartupTrace::Mark(L"main window made");
 
     m_engine = std::make_unique<CPackageEngine>(m_hwnd, true);
     Wizard::SetEngine(m_engine.get());
@@ -62,10 +73,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     m_actionsEvent.Reset(::CreateEventW(nullptr, FALSE, FALSE, nullptr));
     DWORD threadId = 0;
     m_worker.Reset(::CreateThread(nullptr, 0, &CInstallerApp::WorkerMain, this, 0, &threadId));
-    // The main window is the pages' owner and the workers' address; it has
-    // nothing to draw.
-    if (m_hwnd)
-        ::ShowWindow(m_hwnd, SW_SHOW);
+    StartupTrace::Mark(L"engine and worker thread");
 }
 
 CInstallerApp::~CInstallerApp()
@@ -211,10 +219,12 @@ LRESULT CInstallerApp::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         m_executor.OnActionsDone();
         return 0;
     case AppInternal::CreatePages:
-        CreateRemainingPages();
+        CreateNextPendingPage();
+        StartupTrace::Mark(L"one more page made");
         return 0;
     case AppInternal::CachePackages:
         CachePackages();
+        StartupTrace::Mark(L"caching ahead started");
         return 0;
     default:
         return ::DefWindowProcW(m_hwnd, message, wParam, lParam);

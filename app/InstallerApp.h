@@ -34,7 +34,7 @@ namespace AppInternal
 constexpr UINT ActionsDone = WM_APP + 1;   // the worker ran the programs it was given
 constexpr UINT PackageReady = WM_APP + 2;  // lParam: a package whose files were in the cache already
 constexpr UINT CachePackages = WM_APP + 4; // take the packages into the cache ahead of the run
-constexpr UINT CreatePages = WM_APP + 6;   // the page windows not made yet
+constexpr UINT CreatePages = WM_APP + 6;   // the next page window not made yet
 } // namespace AppInternal
 
 // Run modes.
@@ -77,6 +77,12 @@ public:
     // The start-up sequence; every outcome ends by closing the main window
     // unless a page is shown or a run started.
     int Initialize();
+    // The whole run when the command line asks to unpack (/UNPACK, without
+    // /X): the payload, its configuration (the log is named after the
+    // product) and the command line are read, then the payload is written
+    // into the folder and reported on a console. An application made for
+    // such a command line has no window, engine or worker thread.
+    void Unpack();
     // The steps of Initialize up to the page set: payload, configuration,
     // command line, detection, run mode, language, resources, silent mode,
     // administrator check. False when the setup must end (already closing).
@@ -106,6 +112,9 @@ public:
     // CreateRemainingPages, whichever comes first.
     void AddPageLater(std::unique_ptr<CInstallerPage> page, int runMode);
     void CreateRemainingPages();
+    // The first page window not made yet; the next one follows from the
+    // message loop.
+    void CreateNextPendingPage();
     CInstallerPage* CurrentPage() const;
     size_t CurrentPageIndex() const { return m_currentPage; }
     size_t PageCount() const { return m_pages.size(); }
@@ -189,8 +198,12 @@ private:
     void Fail(const std::wstring& why);
     // "Installer\Language\Installer_ger.txt (language 1031): missing".
     std::wstring LanguageFileFailure(LANGID language) const;
-    // Unpack-only mode: the payload into the folder /UNPACK names, reported
-    // on a console; then the run ends.
+    // The first steps of a run: payload, working folders, configuration and
+    // the log named after the product. False when the configuration cannot
+    // drive a run (Problem() says why).
+    bool ReadPayloadAndConfiguration();
+    // The payload into the folder /UNPACK names, reported on a console; then
+    // the run ends.
     void UnpackOnly();
     void StartLog();
     void OpenLog();

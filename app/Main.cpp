@@ -1,6 +1,7 @@
 // The setup program's entry point: one instance at a time, the application
 // object, its start-up sequence and the one message loop.
 #include "app/InstallerApp.h"
+#include "app/StartupTrace.h"
 #include "base/ConsoleOutput.h"
 #include "base/ExitCodes.h"
 #include "base/UniqueHandle.h"
@@ -43,6 +44,25 @@ int ShowUsage()
     return ExitCode::Success;
 }
 
+// /UNPACK: the payload into a folder. It needs no COM, common controls,
+// window or message loop, and detects no product.
+int UnpackWithoutWindow(HINSTANCE instance)
+{
+    std::unique_ptr<CInstallerApp> app;
+    try
+    {
+        app = std::make_unique<CInstallerApp>(instance, true, ::GetCommandLineW());
+    }
+    catch (...)
+    {
+        return ExitCode::InitializationFailed;
+    }
+    app->Unpack();
+    const int exitCode = app->ExitCode();
+    app->FinishLog(exitCode);
+    return exitCode;
+}
+
 class CComApartment
 {
 public:
@@ -62,6 +82,7 @@ private:
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    StartupTrace::Begin();
     RestrictLibrarySearch();
     // Asking for the usage text starts nothing: no window, no payload, no
     // working folder, and another running copy does not stand in the way.
@@ -70,8 +91,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     CUniqueHandle mutex(::CreateMutexW(nullptr, TRUE, kInstallerMutexName));
     if (::GetLastError() == ERROR_ALREADY_EXISTS)
         return ExitCode::AlreadyRunning;
+    if (CConfiguration::UnpackOnCommandLine(::GetCommandLineW()))
+        return UnpackWithoutWindow(instance);
 
+    StartupTrace::Mark(L"single-instance lock");
     CComApartment com;
+    StartupTrace::Mark(L"COM");
     std::unique_ptr<CInstallerApp> app;
     try
     {
@@ -84,6 +109,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     HACCEL accelerators = ::LoadAcceleratorsW(instance, MAKEINTRESOURCEW(kAcceleratorTable));
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TREEVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
+    StartupTrace::Mark(L"accelerators and common controls");
 
     app->SetInstanceRelease([&mutex] {
         ::ReleaseMutex(mutex.Get());

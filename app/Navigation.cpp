@@ -52,6 +52,17 @@ void CInstallerApp::CreatePageWindow(CInstallerPage* page)
     page->CreatePage(m_hwnd, runMode);
 }
 
+void CInstallerApp::CreateNextPendingPage()
+{
+    if (m_pagesToCreate.empty())
+        return;
+    CreatePageWindow(m_pagesToCreate.front().first);
+    // One page a message: the window answers in between, and posted
+    // messages still come before any input.
+    if (!m_pagesToCreate.empty())
+        ::PostMessageW(m_hwnd, AppInternal::CreatePages, 0, 0);
+}
+
 void CInstallerApp::CreateRemainingPages()
 {
     while (!m_pagesToCreate.empty())

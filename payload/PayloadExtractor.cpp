@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace
@@ -155,7 +156,45 @@ CPayloadExtractor::CPayloadExtractor() : m_image(CPayloadImage::Acquire()) {}
 
 CPayloadExtractor::~CPayloadExtractor()
 {
+    if (m_decodeAhead.joinable())
+        m_decodeAhead.join();
     StopExtractionThreads();
+}
+
+void CPayloadExtractor::DecodeAhead(const std::wstring& entryPath)
+{
+    wchar_t programPath[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameW(nullptr, programPath, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH || m_decodeAhead.joinable())
+        return;
+    try
+    {
+        m_decodeAhead = std::thread(&CPayloadExtractor::DecodeAheadThread, this, std::wstring(programPath), entryPath);
+    }
+    catch (const std::system_error&)
+    {
+        // Without the thread the first read decodes the block itself.
+    }
+}
+
+void CPayloadExtractor::DecodeAheadThread(const std::wstring& programPath, const std::wstring& entryPath)
+{
+    try
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_image->Lock());
+            if (m_image->Open(programPath) != PayloadResult::Success)
+                return;
+        }
+        CSevenZipArchive& archive = *m_image->Archive();
+        const int index = archive.FindBySuffix(entryPath);
+        if (index >= 0)
+            archive.ReadEntry(static_cast<std::uint32_t>(index), [](const std::uint8_t*, std::size_t) { return true; });
+    }
+    catch (const std::exception&)
+    {
+        // The reads that need the block will meet the same failure and report it.
+    }
 }
 
 int CPayloadExtractor::OpenPayload(HWND notifyWindow)

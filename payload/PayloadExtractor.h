@@ -18,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CPayloadImage;
@@ -68,6 +69,11 @@ public:
     int OpenPayload(HWND notifyWindow);
     // The same for another program file (tests, tools).
     int OpenPayloadFrom(const std::wstring& programPath, HWND notifyWindow);
+    // Opens the running program's payload and decodes the block that holds
+    // `entryPath` on a thread of its own, while the caller makes its windows:
+    // the first reads from that block then find it in memory (they wait for
+    // the decoding when it has not ended). Once, before OpenPayload.
+    void DecodeAhead(const std::wstring& entryPath);
 
     // Where files are written, and the folder the product caches lie in.
     // Neither is created here: writing creates what it needs.
@@ -128,6 +134,7 @@ private:
     void RunExtractionThread();
     void RunJob(const ExtractionJob& job);
     void StartExtractionThreads(HWND notifyWindow);
+    void DecodeAheadThread(const std::wstring& programPath, const std::wstring& entryPath);
 
     int ExtractFromArchive(const std::wstring& entryPath, const std::wstring& target);
     int CopyFromDisk(const std::wstring& fileName, const std::wstring& folder,
@@ -139,6 +146,7 @@ private:
     std::wstring TextFilePath(const std::wstring& fileName, const std::wstring& folder) const;
 
     std::shared_ptr<CPayloadImage> m_image;
+    std::thread m_decodeAhead; // joined before the image can go
 
     std::wstring m_destination;
     std::wstring m_workingFolder;

@@ -312,12 +312,10 @@ private:
 };
 } // namespace
 
-int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow)
+int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder)
 {
     extractor.SetDestination(folder);
     const CConsoleOutput console;
-    if (mainWindow)
-        ::ShowWindow(mainWindow, SW_HIDE);
     console.Write(L"Unpacking started. Please wait.\n");
     CUnpackProgress progress(console);
     const int result = extractor.ExtractAll(

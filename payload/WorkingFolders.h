@@ -86,7 +86,7 @@ private:
 
 // Unpack-only mode: writes the whole payload into `folder` and reports in a
 // console (the caller's, when it has one). Returns the extractor's result.
-int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder, HWND mainWindow);
+int RunUnpackMode(CPayloadExtractor& extractor, const std::wstring& folder);
 // The console message for an unpack result ("" for none); one shown in a
 // console of the setup's own asks for a key.
 std::wstring UnpackResultMessage(int result, bool waitsForKey);

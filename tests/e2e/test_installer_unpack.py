@@ -1,10 +1,12 @@
 """The setup program's unpack-only mode, run as an administrator would."""
 import shutil
 import subprocess
+import threading
 
 import pytest
 
 from conftest import BUILD, INSTALLER, MARKER, run_setup, tree, windows
+from wizard_driver import xdotool
 
 SAMPLE = BUILD / "sample"
 
@@ -18,6 +20,32 @@ def test_without_a_folder_the_payload_goes_beside_the_setup_file(tmp_path):
     assert (unpacked / "Installer" / "Configuration.icf").read_bytes() == \
         (SAMPLE / "payload" / "Installer" / "Configuration.icf").read_bytes()
     assert not (tmp_path / "Installer").exists(), "nothing lands in the setup's own folder"
+
+
+def test_unpacking_shows_no_window(tmp_path):
+    # A window shown while the payload is read and written, even one hidden
+    # again before the files come, is a window an unattended unpack must not
+    # flash on the desktop. Wine names a window's X class after its program.
+    setup = tmp_path / "QuietUnpack.exe"
+    shutil.copy(SAMPLE / "Setup.exe", setup)
+    seen = []
+    done = threading.Event()
+
+    def watch():
+        while not done.is_set():
+            seen.extend(xdotool("search", "--onlyvisible", "--classname", r"^quietunpack\.exe$").split())
+            done.wait(0.01)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    try:
+        code, run = run_setup(setup, f'/UNPACK="{windows(tmp_path / "out")}" /S="1"')
+    finally:
+        done.set()
+        watcher.join()
+    assert code == 0, run.stdout
+    assert (tmp_path / "out" / "Installer" / "Configuration.icf").is_file()
+    assert seen == [], "no window showed while unpacking"
 
 
 def test_a_setup_without_payload_has_nothing_to_unpack(tmp_path):
