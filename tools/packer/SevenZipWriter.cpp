@@ -611,7 +611,7 @@ bool CSevenZipWriter::Write(std::ostream& out, std::string& error)
         block.filter = filter == m_filters.end() ? BlockFilter::None : filter->second;
         for (const Item* item : block.files)
             block.plannedSize += item->plannedSize;
-        block.coder = block.plannedSize > 2 * ChunkBytes() ? Coder::Lzma2 : Coder::Lzma;
+        block.coder = block.plannedSize > ChunkBytes() ? Coder::Lzma2 : Coder::Lzma;
         blocks.push_back(std::move(block));
     }
     if (!EncodeBlocks(blocks, out, error))

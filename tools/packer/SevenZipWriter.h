@@ -58,7 +58,7 @@ public:
     void SetThreads(unsigned threads, std::uint64_t largestBlockHeld = kLargestBlockHeld);
     static constexpr unsigned kMostThreads = 8;
     static constexpr std::uint64_t kLargestBlockHeld = std::uint64_t{64} << 20;
-    // A block of more than two chunks is LZMA2 in chunks of this many bytes
+    // A block of more than one chunk is LZMA2 in chunks of this many bytes
     // (0: four times the dictionary, as stock 7-Zip cuts them).
     void SetChunkBytes(std::uint64_t bytes) { m_chunkBytes = bytes; }
     // After Write: how many blocks pass the x86 filter.
