@@ -20,6 +20,7 @@ file's size, and skips both installs.
 Needs the x64 build and a Wine session with the virtual display (see the
 DEVELOPING.md, Benchmarks)."""
 import argparse
+import os
 import pathlib
 import shutil
 import sys
@@ -107,7 +108,9 @@ def main():
         payload = scratch / "payload"
         shutil.copytree(SAMPLE_PAYLOAD, payload)
         grow_program(payload, options.megabytes, scratch)
-        setup = scratch / "Setup.exe"
+        # A name of this run's own: peak memory is sampled by process name,
+        # and other runs on the machine may be running a Setup.exe too.
+        setup = scratch / f"Setup-{os.getpid()}.exe"
         packed_seconds = pack_setup(payload, setup, *options.packer_options.split())
         print(f"payload: the sample with {LARGE.name} grown to {(payload / LARGE).stat().st_size / 1048576:.0f} MiB; "
               f"Setup.exe {setup.stat().st_size / 1048576:.1f} MiB, packed in {packed_seconds:.0f} s")

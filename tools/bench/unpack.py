@@ -23,6 +23,7 @@ libraries and the host's message catalogues).
 Needs the x64 build, a Wine session (see DEVELOPING.md, Benchmarks) and,
 for the NSIS comparison, Debian's nsis package (makensis)."""
 import argparse
+import os
 import pathlib
 import random
 import shutil
@@ -133,7 +134,9 @@ def main():
         if options.package_megabytes:
             make_large_package(payload, options.package_megabytes)
         payload_bytes = sum(p.stat().st_size for p in payload.rglob("*") if p.is_file())
-        setup = scratch / "Setup.exe"
+        # A name of this run's own: peak memory is sampled by process name,
+        # and other runs on the machine may be running a Setup.exe too.
+        setup = scratch / f"Setup-{os.getpid()}.exe"
         blocks = ["--block-megabytes", str(options.block_megabytes)] if options.block_megabytes else []
         pack_setup(payload, setup, *blocks, *options.packer_options.split())
         peers = options.peers.split(",")
