@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "changes (its own files win; names compare without regard to case). The product folder\n"
     "itself is not changed. Packing fails when neither has Skin.icf.\n"
     "Each package folder, and the common custom actions, are compressed as blocks of their own\n"
-    "(of at most N MB each, 48 unless given; a larger file is a block by itself), so the setup\n"
+    "(of at most N MB each, 24 unless given; a larger file is a block by itself), so the setup\n"
     "reads its own files without unpacking packages and unpacks blocks side by side. A package's\n"
     "Language\\ and Graphic\\ files, which the wizard shows, stay with the setup's own files.\n"
     "--level sets the LZMA level (9 unless given); the dictionary is at most 24 MB whatever the\n"

@@ -15,7 +15,7 @@ struct PackRequest
     int compressionLevel = 9; // LZMA level (the dictionary is bounded whatever the level)
     // A package's files fill solid blocks of up to this size (a larger file
     // is a block of its own).
-    unsigned blockMegabytes = 48;
+    unsigned blockMegabytes = 24;
     // Blocks compressed side by side (0: one per processor core). The setup
     // file is the same whatever the number.
     unsigned threads = 0;
