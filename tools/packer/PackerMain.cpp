@@ -46,7 +46,7 @@ constexpr const char* kUsage =
     "Language\\ and Graphic\\ files, which the wizard shows, stay with the setup's own files.\n"
     "--level sets the LZMA level (9 unless given); the dictionary is at most 24 MB whatever the\n"
     "level, which bounds the memory the setup takes to unpack (about that much a core). A block\n"
-    "over 96 MB (a large file) is LZMA2 in 96 MB chunks compressed side by side.\n"
+    "over 96 MB (a large file) is LZMA2 in 96 MB chunks compressed side by side, at level 5 at most.\n"
     "Blocks are compressed side by side, one per processor core (at most 8) or --threads N; each\n"
     "takes memory of its own. The setup file is the same whatever the number.\n"
     "With --exe-filter, the programs (.exe .dll .sys .ocx .cpl .drv .scr .efi) of the packages\n"

@@ -196,6 +196,8 @@ struct X86FilteredInput
     }
 };
 
+constexpr int kMostChunkedLevel = 5;
+
 // Method ids of the coders this writer uses.
 const std::vector<std::uint8_t> kLzmaMethod = {0x03, 0x01, 0x01};
 const std::vector<std::uint8_t> kLzma2Method = {0x21};
@@ -414,7 +416,9 @@ SRes CSevenZipWriter::EncodeLzma(Block& block, ISeqInStreamPtr input, ISeqOutStr
 }
 
 // Each chunk is encoded on its own, with a fresh dictionary, by one of the
-// threads; the chunks are written in their order.
+// threads; the chunks are written in their order. Such a block is a large
+// file: above level 5 it takes about three times the time to come out 2 %
+// smaller, so it gets level 5 at most.
 SRes CSevenZipWriter::EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output)
 {
     const std::unique_ptr<CLzma2Enc, EncoderDeleter> encoder(Lzma2Enc_Create(&kAllocator, &kAllocator));
@@ -422,7 +426,7 @@ SRes CSevenZipWriter::EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutSt
         return SZ_ERROR_MEM;
     CLzma2EncProps props;
     Lzma2EncProps_Init(&props);
-    props.lzmaProps = LevelProps(m_level, block.plannedSize);
+    props.lzmaProps = LevelProps(std::min(m_level, kMostChunkedLevel), block.plannedSize);
     props.blockSize = ChunkBytes();
     props.numBlockThreads_Max = static_cast<int>(Threads());
     props.numTotalThreads = static_cast<int>(Threads()) * props.lzmaProps.numThreads;
