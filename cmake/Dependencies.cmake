@@ -38,7 +38,7 @@ require_version("LZMA SDK" "${LZMA_DIR}" 7zVersion.h MY_VERSION_NUMBERS "${LZMA_
 set(_lzma_sources
   7zAlloc.c 7zArcIn.c 7zBuf.c 7zCrc.c 7zCrcOpt.c 7zDec.c 7zStream.c Bcj2.c Bra.c
   Bra86.c CpuArch.c Delta.c Lzma2Dec.c LzmaDec.c
-  LzmaEnc.c LzFind.c LzFindOpt.c LzFindMt.c Threads.c)
+  LzmaEnc.c Lzma2Enc.c MtCoder.c MtDec.c LzFind.c LzFindOpt.c LzFindMt.c Threads.c)
 list(TRANSFORM _lzma_sources PREPEND "${LZMA_DIR}/")
 add_library(lzmasdk STATIC ${_lzma_sources})
 target_include_directories(lzmasdk SYSTEM PUBLIC "${LZMA_DIR}")

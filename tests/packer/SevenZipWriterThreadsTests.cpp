@@ -39,11 +39,14 @@ struct Packed
 };
 
 // Eight blocks of various sizes, two of them offered the x86 filter, and
-// optionally a file that cannot be opened in block 5.
-Packed Pack(unsigned threads, std::uint64_t largestBlockHeld, const std::wstring& lockedFile = {})
+// optionally a file that cannot be opened in block 5. With `chunkBytes`,
+// the blocks over that size are LZMA2 in chunks of it.
+Packed Pack(unsigned threads, std::uint64_t largestBlockHeld, const std::wstring& lockedFile = {},
+            std::uint64_t chunkBytes = 0)
 {
     CSevenZipWriter writer(5);
     writer.SetThreads(threads, largestBlockHeld);
+    writer.SetChunkBytes(chunkBytes);
     writer.AddFolder(u"Packages");
     for (std::size_t block = 0; block < 8; ++block)
     {
@@ -82,6 +85,24 @@ TEST(SevenZipWriterThreads, TheArchiveIsTheSameWhateverTheThreads)
         EXPECT_EQ(parallel.x86Blocks, sequential.x86Blocks);
         EXPECT_TRUE(parallel.bytes == sequential.bytes) << parallel.bytes.size() << " bytes against "
                                                         << sequential.bytes.size();
+    }
+}
+
+TEST(SevenZipWriterThreads, ChunkedBlocksAreTheSameWhateverTheThreads)
+{
+    // Blocks 1 to 7 (over 70 000 bytes) are LZMA2 in chunks, two of them
+    // offered the x86 filter; the larger ones also go straight into the
+    // output.
+    const Packed sequential = Pack(1, 100000, {}, 70000);
+    ASSERT_TRUE(sequential.written) << sequential.error;
+    EXPECT_FALSE(sequential.bytes == Pack(1, 100000).bytes);
+    for (unsigned threads : {2u, 3u, 8u})
+    {
+        SCOPED_TRACE(threads);
+        const Packed parallel = Pack(threads, 100000, {}, 70000);
+        ASSERT_TRUE(parallel.written) << parallel.error;
+        EXPECT_EQ(parallel.x86Blocks, sequential.x86Blocks);
+        EXPECT_TRUE(parallel.bytes == sequential.bytes);
     }
 }
 

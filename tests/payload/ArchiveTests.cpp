@@ -234,6 +234,8 @@ TEST(PayloadArchive, LargeBlocksAreStreamedInPiecesByAnyNumberOfWorkers)
 {
     // Three blocks above the kept size: every file is decoded as a stream,
     // and reading one file decodes its block only up to that file's end.
+    // At level 1 (a 256 KB dictionary) the writer cuts blocks this large
+    // into LZMA2 chunks, so the chunks are read here too.
     std::vector<ArchiveEntry> entries = {{"Installer/Configuration.icf", PseudoText(500, 1)}};
     for (std::size_t block = 1; block <= 3; ++block)
         for (int i = 0; i < 3; ++i)

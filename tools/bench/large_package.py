@@ -11,11 +11,16 @@ incompressible bytes, built at run time), measured in two runs:
   longest stall while the progress page shows and the large package is being
   cached, and the longest before it.
 
-    /usr/bin/python3 tools/bench/large_package.py [--megabytes 1024]
+    /usr/bin/python3 tools/bench/large_package.py [--megabytes 1024] [--pack-only]
+        [--packer-options "--threads 1"]
+
+--pack-only stops after packing: it prints the packing time and the setup
+file's size, and skips both installs.
 
 Needs the x64 build and a Wine session with the virtual display (see the
 DEVELOPING.md, Benchmarks)."""
 import argparse
+import os
 import pathlib
 import shutil
 import sys
@@ -93,6 +98,8 @@ def wizard_install(setup):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--megabytes", type=int, default=1024)
+    parser.add_argument("--pack-only", action="store_true", help="pack and time it, install nothing")
+    parser.add_argument("--packer-options", default="", help="more packer options, split at spaces")
     options = parser.parse_args()
     require_build("large_package", PACKER, INSTALLER, RAW_RUN, PROBE, SAMPLE_PAYLOAD)
     with tempfile.TemporaryDirectory(prefix="bench-large-", dir=ROOT / "build") as scratch:
@@ -100,10 +107,14 @@ def main():
         payload = scratch / "payload"
         shutil.copytree(SAMPLE_PAYLOAD, payload)
         grow_program(payload, options.megabytes, scratch)
-        setup = scratch / "Setup.exe"
-        packed_seconds = pack_setup(payload, setup)
+        # A name of this run's own: peak memory is sampled by process name,
+        # and other runs on the machine may be running a Setup.exe too.
+        setup = scratch / f"Setup-{os.getpid()}.exe"
+        packed_seconds = pack_setup(payload, setup, *options.packer_options.split())
         print(f"payload: the sample with {LARGE.name} grown to {(payload / LARGE).stat().st_size / 1048576:.0f} MiB; "
-              f"Setup.exe {setup.stat().st_size / 1048576:.0f} MiB, packed in {packed_seconds:.0f} s")
+              f"Setup.exe {setup.stat().st_size / 1048576:.1f} MiB, packed in {packed_seconds:.0f} s")
+        if options.pack_only:
+            return 0
 
         seconds, peak = silent_install(setup)
         print(f"silent install: {seconds:.1f} s, peak memory of the setup process {peak / 1024:.0f} MiB")

@@ -9,16 +9,21 @@ memory, and checks the unpacked tree against the payload.
 The payload is the sample's own files, ~100 MB in ~2000 small package files,
 and with --package-megabytes one large package of real-looking data (Wine's
 own system libraries and programs, generated text, incompressible bytes),
-built at run time.
+built at run time. With --program-megabytes and --text-megabytes the small
+files are real ones instead, as pack.py gathers them (Wine's system32
+libraries and the host's message catalogues).
 
     /usr/bin/python3 tools/bench/unpack.py [--files 2000] [--megabytes 100]
+        [--program-megabytes 86 --text-megabytes 16]
         [--package-megabytes 1024] [--runs 3] [--peers 7z,nsis] [--block-megabytes N]
+        [--packer-options "--level 9"]
 
 --peers none measures the setup alone (its time and peak memory).
 
 Needs the x64 build, a Wine session (see DEVELOPING.md, Benchmarks) and,
 for the NSIS comparison, Debian's nsis package (makensis)."""
 import argparse
+import os
 import pathlib
 import random
 import shutil
@@ -33,7 +38,7 @@ from conftest import INSTALLER, PACKER, RAW_RUN, wine_env  # noqa: E402
 from extract import make_payload  # noqa: E402
 from measure import pack_setup, require_build, tree_differences, unpack_setup  # noqa: E402
 from peers import nsis_install, nsis_installer, seven_zip_archive, seven_zip_extract  # noqa: E402
-from real_payload import SAMPLE_PAYLOAD  # noqa: E402
+from real_payload import SAMPLE_PAYLOAD, make_payload as make_real_payload  # noqa: E402
 
 
 WORDS = ["setup", "package", "install", "cache", "folder", "version", "component", "registry", "feature",
@@ -84,19 +89,28 @@ def main():
     parser.add_argument("--runs", type=int, default=3)
     parser.add_argument("--peers", default="7z,nsis", help="7z, nsis, both (the default) or none")
     parser.add_argument("--block-megabytes", type=int, default=0, help="the packer's block size in MB (0: the packer's default)")
+    parser.add_argument("--program-megabytes", type=int, default=0, help="real programs instead of generated files")
+    parser.add_argument("--text-megabytes", type=int, default=0, help="real message catalogues beside them")
+    parser.add_argument("--packer-options", default="", help="more packer options, split at spaces")
     options = parser.parse_args()
     require_build("unpack", PACKER, INSTALLER, RAW_RUN, SAMPLE_PAYLOAD)
     with tempfile.TemporaryDirectory(prefix="bench-unpack-", dir=ROOT / "build") as scratch:
         scratch = pathlib.Path(scratch)
         payload = scratch / "payload"
-        shutil.copytree(SAMPLE_PAYLOAD, payload)
-        make_payload(payload, options.files, options.megabytes)
+        real = options.program_megabytes or options.text_megabytes
+        if real:
+            make_real_payload(payload, options.program_megabytes << 20, options.text_megabytes << 20)
+        else:
+            shutil.copytree(SAMPLE_PAYLOAD, payload)
+            make_payload(payload, options.files, options.megabytes)
         if options.package_megabytes:
             make_large_package(payload, options.package_megabytes)
         payload_bytes = sum(p.stat().st_size for p in payload.rglob("*") if p.is_file())
-        setup = scratch / "Setup.exe"
+        # A name of this run's own: peak memory is sampled by process name,
+        # and other runs on the machine may be running a Setup.exe too.
+        setup = scratch / f"Setup-{os.getpid()}.exe"
         blocks = ["--block-megabytes", str(options.block_megabytes)] if options.block_megabytes else []
-        pack_setup(payload, setup, *blocks)
+        pack_setup(payload, setup, *blocks, *options.packer_options.split())
         peers = options.peers.split(",")
         archive = scratch / "stock.7z" if "7z" in peers else None
         if archive:
@@ -127,7 +141,9 @@ def main():
         nsis_mb = nsis.stat().st_size / 1048576 if nsis else 0
 
     o = statistics.median(ours)
-    print(f"payload: {payload_bytes / 1048576:.1f} MiB ({options.files} small package files"
+    what = (f"{options.program_megabytes} MB of real programs, {options.text_megabytes} MB of real catalogues"
+            if real else f"{options.files} small package files")
+    print(f"payload: {payload_bytes / 1048576:.1f} MiB ({what}"
           f"{f', one package of {options.package_megabytes} MB' if options.package_megabytes else ''}"
           f" and the sample's); Setup.exe {setup_mb:.1f} MiB"
           f"{f', stock 7z archive {archive_mb:.1f} MiB' if archive else ''}"

@@ -5,6 +5,7 @@
 
 extern "C" {
 #include "7zCrc.h"
+#include "Lzma2Enc.h"
 #include "LzmaEnc.h"
 }
 
@@ -127,7 +128,21 @@ private:
 struct EncoderDeleter
 {
     void operator()(CLzmaEncHandle encoder) const { LzmaEnc_Destroy(encoder, &kAllocator, &kAllocator); }
+    void operator()(CLzma2EncHandle encoder) const { Lzma2Enc_Destroy(encoder); }
 };
+
+// The level's settings, with the dictionary no larger than the writer's
+// bound nor than the bytes it will see.
+CLzmaEncProps LevelProps(int level, std::uint64_t expectedSize)
+{
+    CLzmaEncProps props;
+    LzmaEncProps_Init(&props);
+    props.level = level;
+    props.dictSize = std::min(LzmaEncProps_GetDictSize(&props), CSevenZipWriter::kMostDictionary);
+    props.reduceSize = expectedSize;
+    props.numThreads = 2; // the match finder on a thread of its own
+    return props;
+}
 
 // The encoder's output: written to `out`, or only counted without one. More
 // than `limit` bytes stop the encoder before any of them is written.
@@ -181,8 +196,11 @@ struct X86FilteredInput
     }
 };
 
+constexpr int kMostChunkedLevel = 5;
+
 // Method ids of the coders this writer uses.
 const std::vector<std::uint8_t> kLzmaMethod = {0x03, 0x01, 0x01};
+const std::vector<std::uint8_t> kLzma2Method = {0x21};
 const std::vector<std::uint8_t> kX86Method = {0x03, 0x03, 0x01, 0x03};
 
 // LZMA, and the filter over LZMA's output.
@@ -320,15 +338,9 @@ bool CSevenZipWriter::EncodeBlocks(std::vector<Block>& blocks, std::ostream& out
 {
     OrderedJobs jobs;
     jobs.count = blocks.size();
-    jobs.threads = m_threads != 0 ? m_threads
-                                  : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+    jobs.threads = Threads();
     jobs.window = 2 * std::size_t{jobs.threads};
-    jobs.runsInTurn = [&](std::size_t index) {
-        std::uint64_t bytes = 0;
-        for (const Item* item : blocks[index].files)
-            bytes += item->plannedSize;
-        return bytes > m_largestBlockHeld;
-    };
+    jobs.runsInTurn = [&](std::size_t index) { return blocks[index].plannedSize > m_largestBlockHeld; };
     const auto encodeApart = [&](std::size_t index) {
         PackedBlock packed;
         std::ostringstream bytes;
@@ -377,31 +389,60 @@ bool CSevenZipWriter::EncodeBlock(Block& block, std::ostream& out, std::string& 
     return Encode(block, block.filter, &out, kNoLimit, error) == Pass::Done;
 }
 
-CSevenZipWriter::Pass CSevenZipWriter::Encode(Block& block, BlockFilter filter, std::ostream* out,
-                                              std::uint64_t limit, std::string& error)
+std::uint64_t CSevenZipWriter::ChunkBytes() const
+{
+    return m_chunkBytes != 0 ? m_chunkBytes : std::uint64_t{4} * LevelProps(m_level, kNoLimit).dictSize;
+}
+
+unsigned CSevenZipWriter::Threads() const
+{
+    return m_threads != 0 ? m_threads : std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
+SRes CSevenZipWriter::EncodeLzma(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output)
 {
     const std::unique_ptr<CLzmaEnc, EncoderDeleter> encoder(LzmaEnc_Create(&kAllocator));
     if (!encoder)
-    {
-        error = "out of memory";
-        return Pass::Failed;
-    }
-    std::uint64_t expectedSize = 0;
-    for (Item* item : block.files)
-    {
-        expectedSize += item->plannedSize;
-        item->size = 0;
-    }
-
-    CLzmaEncProps props;
-    LzmaEncProps_Init(&props);
-    props.level = m_level;
-    props.reduceSize = expectedSize;
-    props.numThreads = 2;
-    SizeT propsSize = sizeof block.coderProps;
+        return SZ_ERROR_MEM;
+    const CLzmaEncProps props = LevelProps(m_level, block.plannedSize);
+    block.coderProps.assign(LZMA_PROPS_SIZE, 0);
+    SizeT propsSize = block.coderProps.size();
     SRes result = LzmaEnc_SetProps(encoder.get(), &props);
     if (result == SZ_OK)
-        result = LzmaEnc_WriteProperties(encoder.get(), block.coderProps, &propsSize);
+        result = LzmaEnc_WriteProperties(encoder.get(), block.coderProps.data(), &propsSize);
+    if (result == SZ_OK)
+        result = LzmaEnc_Encode(encoder.get(), output, input, nullptr, &kAllocator, &kAllocator);
+    return result;
+}
+
+// Each chunk is encoded on its own, with a fresh dictionary, by one of the
+// threads; the chunks are written in their order. Such a block is a large
+// file: above level 5 it takes about three times the time to come out 2 %
+// smaller, so it gets level 5 at most.
+SRes CSevenZipWriter::EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output)
+{
+    const std::unique_ptr<CLzma2Enc, EncoderDeleter> encoder(Lzma2Enc_Create(&kAllocator, &kAllocator));
+    if (!encoder)
+        return SZ_ERROR_MEM;
+    CLzma2EncProps props;
+    Lzma2EncProps_Init(&props);
+    props.lzmaProps = LevelProps(std::min(m_level, kMostChunkedLevel), block.plannedSize);
+    props.blockSize = ChunkBytes();
+    props.numBlockThreads_Max = static_cast<int>(Threads());
+    props.numTotalThreads = static_cast<int>(Threads()) * props.lzmaProps.numThreads;
+    SRes result = Lzma2Enc_SetProps(encoder.get(), &props);
+    if (result != SZ_OK)
+        return result;
+    Lzma2Enc_SetDataSize(encoder.get(), block.plannedSize);
+    block.coderProps.assign(1, Lzma2Enc_WriteProperties(encoder.get()));
+    return Lzma2Enc_Encode2(encoder.get(), output, nullptr, nullptr, input, nullptr, 0, nullptr);
+}
+
+CSevenZipWriter::Pass CSevenZipWriter::Encode(Block& block, BlockFilter filter, std::ostream* out,
+                                              std::uint64_t limit, std::string& error)
+{
+    for (Item* item : block.files)
+        item->size = 0;
 
     BlockReader reader;
     reader.vt.Read = &BlockReader::Read;
@@ -414,8 +455,8 @@ CSevenZipWriter::Pass CSevenZipWriter::Encode(Block& block, BlockFilter filter, 
     writer.vt.Write = &OutStream::Write;
     writer.out = out;
     writer.limit = limit;
-    if (result == SZ_OK)
-        result = LzmaEnc_Encode(encoder.get(), &writer.vt, input, nullptr, &kAllocator, &kAllocator);
+    SRes result = block.coder == Coder::Lzma2 ? EncodeLzma2(block, input, &writer.vt)
+                                              : EncodeLzma(block, input, &writer.vt);
 
     // Files that ended exactly at the encoder's last read are finished here.
     while (result == SZ_OK && reader.current < block.files.size())
@@ -427,6 +468,7 @@ CSevenZipWriter::Pass CSevenZipWriter::Encode(Block& block, BlockFilter filter, 
     {
         error = !reader.error.empty() ? reader.error
                 : result == SZ_ERROR_WRITE ? std::string("cannot write the output file")
+                : result == SZ_ERROR_MEM   ? std::string("out of memory")
                 : "compression failed (error " + std::to_string(result) + ")";
         return Pass::Failed;
     }
@@ -461,14 +503,15 @@ std::vector<std::uint8_t> CSevenZipWriter::BuildHeader(const std::vector<Item*>&
         h.Byte(0); // not external
         for (const Block& block : blocks)
         {
-            // Coder 0 is LZMA, which reads the packed stream. With the filter,
+            // Coder 0 is LZMA or LZMA2, which reads the packed stream. With the filter,
             // coder 1 takes coder 0's output (bond: its input 1 from output 0)
             // and its output is the block, as stock 7-Zip writes it.
+            const std::vector<std::uint8_t>& method = block.coder == Coder::Lzma2 ? kLzma2Method : kLzmaMethod;
             h.Number(CoderCount(block.filter));
-            h.Byte(static_cast<std::uint8_t>(0x20 | kLzmaMethod.size())); // method id with properties
-            h.Bytes(kLzmaMethod);
-            h.Number(sizeof block.coderProps);
-            h.Bytes(std::vector<std::uint8_t>(std::begin(block.coderProps), std::end(block.coderProps)));
+            h.Byte(static_cast<std::uint8_t>(0x20 | method.size())); // method id with properties
+            h.Bytes(method);
+            h.Number(block.coderProps.size());
+            h.Bytes(block.coderProps);
             if (block.filter == BlockFilter::X86)
             {
                 h.Byte(static_cast<std::uint8_t>(kX86Method.size())); // method id alone
@@ -567,9 +610,13 @@ bool CSevenZipWriter::Write(std::ostream& out, std::string& error)
     std::vector<Block> blocks;
     for (auto& entry : byIndex)
     {
+        Block& block = entry.second;
         const auto filter = m_filters.find(entry.first);
-        entry.second.filter = filter == m_filters.end() ? BlockFilter::None : filter->second;
-        blocks.push_back(std::move(entry.second));
+        block.filter = filter == m_filters.end() ? BlockFilter::None : filter->second;
+        for (const Item* item : block.files)
+            block.plannedSize += item->plannedSize;
+        block.coder = block.plannedSize > ChunkBytes() ? Coder::Lzma2 : Coder::Lzma;
+        blocks.push_back(std::move(block));
     }
     if (!EncodeBlocks(blocks, out, error))
         return false;

@@ -6,11 +6,23 @@
 // folder then has the two coders that stock 7-Zip writes for it.
 //
 // Blocks are encoded side by side, one per thread, into memory and written
-// in order: the archive is the same whatever the number of threads.
+// in order: the archive is the same whatever the number of threads. A block
+// much larger than the dictionary (a large file is a block by itself) is
+// LZMA2 instead, cut into chunks that are encoded side by side; each chunk
+// starts afresh, so the chunks, and so the archive, do not depend on the
+// number of threads either.
+//
+// The dictionary is at most kMostDictionary whatever the level: the setup
+// decodes one block per core, each with a dictionary of its own, and this
+// bounds the memory that unpacking takes.
 //
 // Folder entries are listed before every file, so an extractor that walks the
 // archive in order always meets a folder before its contents.
 #pragma once
+
+extern "C" {
+#include "7zTypes.h"
+}
 
 #include <cstdint>
 #include <filesystem>
@@ -28,7 +40,9 @@ enum class BlockFilter
 class CSevenZipWriter
 {
 public:
-    explicit CSevenZipWriter(int compressionLevel = 5) : m_level(compressionLevel) {}
+    explicit CSevenZipWriter(int compressionLevel = kDefaultLevel) : m_level(compressionLevel) {}
+    static constexpr int kDefaultLevel = 9;
+    static constexpr std::uint32_t kMostDictionary = std::uint32_t{24} << 20;
 
     // Names use "/" between components and are stored as given.
     void AddFolder(const std::u16string& name);
@@ -44,6 +58,9 @@ public:
     void SetThreads(unsigned threads, std::uint64_t largestBlockHeld = kLargestBlockHeld);
     static constexpr unsigned kMostThreads = 8;
     static constexpr std::uint64_t kLargestBlockHeld = std::uint64_t{64} << 20;
+    // A block of more than one chunk is LZMA2 in chunks of this many bytes
+    // (0: four times the dictionary, as stock 7-Zip cuts them).
+    void SetChunkBytes(std::uint64_t bytes) { m_chunkBytes = bytes; }
     // After Write: how many blocks pass the x86 filter.
     std::size_t X86Blocks() const { return m_x86Blocks; }
 
@@ -66,13 +83,20 @@ private:
         std::uint32_t crc = 0;
         bool hasStream = false;
     };
+    enum class Coder
+    {
+        Lzma,
+        Lzma2, // in chunks encoded side by side
+    };
     struct Block
     {
         BlockFilter filter = BlockFilter::None;
+        Coder coder = Coder::Lzma;
         std::vector<Item*> files;
+        std::uint64_t plannedSize = 0;
         std::uint64_t packSize = 0;
         std::uint64_t unpackSize = 0;
-        std::uint8_t coderProps[5] = {};
+        std::vector<std::uint8_t> coderProps;
     };
 
     struct BlockReader;
@@ -92,12 +116,17 @@ private:
     // filter. More than `limit` packed bytes stop it with nothing written
     // past the limit (OverLimit): the block must then be encoded again.
     Pass Encode(Block& block, BlockFilter filter, std::ostream* out, std::uint64_t limit, std::string& error);
+    SRes EncodeLzma(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output);
+    SRes EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output);
+    std::uint64_t ChunkBytes() const;
+    unsigned Threads() const;
     std::vector<std::uint8_t> BuildHeader(const std::vector<Item*>& order,
                                           const std::vector<Block>& blocks) const;
 
     int m_level;
     unsigned m_threads = 0;
     std::uint64_t m_largestBlockHeld = kLargestBlockHeld;
+    std::uint64_t m_chunkBytes = 0;
     std::vector<Item> m_items;
     std::map<std::size_t, BlockFilter> m_filters;
     std::size_t m_x86Blocks = 0;
