@@ -119,7 +119,9 @@ def run_setup(program, command_line, timeout=300, cwd=None, extra_env=None):
         out.seek(0)
         completed.stdout = out.read().decode("utf-8", "replace")
     codes = [int(line.split()[1]) for line in completed.stdout.splitlines() if line.startswith("exit ")]
-    assert codes, completed.stdout
+    # The runner says "exit N" once the program has ended; without it, the
+    # runner itself ended first, and how Wine ended it is all there is to go on.
+    assert codes, f"raw_run said no exit code (wine ended with {completed.returncode}): {completed.stdout!r}"
     return codes[-1], completed
 
 
