@@ -319,9 +319,6 @@ bool CInstallerApp::PrepareRun()
         return false;
     }
     StartupTrace::Mark(L"administrator rights checked");
-    if (!SecureCacheFolder())
-        return false;
-    StartupTrace::Mark(L"cache folder secured");
     if (!(m_runMode & kMaintenanceBits) && !(m_runMode & RunMode::Install))
     {
         if ((m_runMode & RunMode::NewerInstalled) && !m_engine->UpdateAvailable(m_configuration.get()))
@@ -342,10 +339,11 @@ bool CInstallerApp::PrepareRun()
             return false;
         }
     }
-    // Taking the packages into the cache starts from the message loop, once
-    // the first page is on the screen (when no installed product owns the
-    // cache; otherwise with the run).
-    ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
+    // The run goes on: its cache folder is checked (and made) meanwhile,
+    // and taken before anything shows or uses it (TakeCacheFolder).
+    if (CPackage* main = PackageAt(m_configuration->GetMainPackageIndex()))
+        m_cacheFolderCheck.Start(main->productCode);
+    StartupTrace::Mark(L"cache folder check started");
     return true;
 }
 
@@ -366,15 +364,18 @@ void CInstallerApp::RefuseSilentRemoval()
     CloseWizard();
 }
 
-// The product's cache folder comes into being only here, in a run with
-// administrator rights: later maintenance runs start programs from it with
-// those rights, so a folder somebody else made or linked elsewhere is refused.
-bool CInstallerApp::SecureCacheFolder()
+// The product's cache folder comes into being only in a run with
+// administrator rights, by the check PrepareRun starts: later maintenance
+// runs start programs from it with those rights, so a folder somebody else
+// made or linked elsewhere is refused. Its answer is taken once.
+bool CInstallerApp::TakeCacheFolder()
 {
-    CPackage* main = PackageAt(m_configuration->GetMainPackageIndex());
+    if (m_cacheFolderTaken)
+        return m_cacheSecured;
+    m_cacheFolderTaken = true;
     std::wstring refused;
-    const ProtectedFolder::Result secured =
-        main ? WorkingFolders::SecureCacheFolder(main->productCode, refused) : ProtectedFolder::Result::Failed;
+    const ProtectedFolder::Result secured = m_cacheFolderCheck.Wait(refused);
+    StartupTrace::Mark(L"cache folder check taken");
     if (secured == ProtectedFolder::Result::Ready && m_configuration->UseCacheFolder(GetInstallationCacheFolder()))
     {
         m_cacheSecured = true;
@@ -382,6 +383,10 @@ bool CInstallerApp::SecureCacheFolder()
         // A run that ended in the middle of a web update's download (closed,
         // cancelled, ended from outside) had no chance to remove it.
         RemoveLeftDownloadFolders(GetInstallationCacheFolder());
+        // Taking the packages into the cache starts from the message loop,
+        // once the first page is on the screen (when no installed product
+        // owns the cache; otherwise with the run).
+        ::PostMessageW(m_hwnd, AppInternal::CachePackages, 0, 0);
         return true;
     }
     Log(L"Refused: the cache folder \"" + (refused.empty() ? GetInstallationCacheFolder() : refused) +
@@ -408,15 +413,20 @@ int CInstallerApp::Initialize()
 {
     if (!PrepareRun())
         return 0;
-    StartWebUpdate();
-    StartupTrace::Mark(L"web update started");
-    if (m_silent && m_webUpdate && m_webUpdate->Running())
+    if (m_silent && m_configuration->IsWebUpdateConfigured())
     {
         // Nobody reads a first page: the run would start at once and the
-        // update come too late.
-        Log(L"The run waits for the web update");
-        m_wizardWaitsForWebUpdate = true;
-        return 0;
+        // update come too late. It downloads into the cache folder.
+        if (!TakeCacheFolder())
+            return 0;
+        StartWebUpdate();
+        StartupTrace::Mark(L"web update started");
+        if (m_webUpdate && m_webUpdate->Running())
+        {
+            Log(L"The run waits for the web update");
+            m_wizardWaitsForWebUpdate = true;
+            return 0;
+        }
     }
     BeginWizard();
     return 0;
@@ -426,6 +436,19 @@ void CInstallerApp::BeginWizard()
 {
     BuildPages(m_runMode);
     StartupTrace::Mark(L"pages listed");
+    // The first page is made, hidden, while the cache folder's check may
+    // still run; a refused folder shows its message instead of any page.
+    if (m_currentPage + 1 < m_pages.size())
+        CreatePageWindow(m_pages[m_currentPage + 1].get());
+    StartupTrace::Mark(L"first page made");
+    if (!TakeCacheFolder())
+        return;
+    // With the cache folder known, where it downloads to.
+    if (!m_webUpdate)
+    {
+        StartWebUpdate();
+        StartupTrace::Mark(L"web update started");
+    }
     if (m_pages.empty())
     {
         Log(L"Nothing to do: no page to show in this run mode");
@@ -442,7 +465,7 @@ void CInstallerApp::BeginWizard()
     // message loop, before any input is read.
     ::PostMessageW(m_hwnd, AppInternal::CreatePages, 0, 0);
     NextPage();
-    StartupTrace::Mark(L"first page made and shown");
+    StartupTrace::Mark(L"first page shown");
     if (const CInstallerPage* page = CurrentPage(); page && page->Handle())
         ::UpdateWindow(page->Handle());
     StartupTrace::Mark(L"first page painted");

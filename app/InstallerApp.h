@@ -11,6 +11,7 @@
 #include "base/UniqueHandle.h"
 #include "config/Configuration.h"
 #include "engine/PackageEngine.h"
+#include "payload/CacheFolderCheck.h"
 #include "payload/PayloadExtractor.h"
 #include "payload/WorkingFolders.h"
 #include "resources/Resources.h"
@@ -87,7 +88,9 @@ public:
     // command line, detection, run mode, language, resources, silent mode,
     // administrator check. False when the setup must end (already closing).
     bool PrepareRun();
-    bool SecureCacheFolder();
+    // The cache folder's check, waited for once: true when the folder is
+    // the run's; otherwise its refusal is shown and the setup ends.
+    bool TakeCacheFolder();
     void RefuseSilentRemoval();
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -210,7 +213,8 @@ private:
     void LogCommandLine();
     void LogDetection();
     void LogPackageActions();
-    // The web update: started with the first page, answered by
+    // The web update: started with the first page (before it, in a silent
+    // run), once the cache folder is the run's; answered by
     // RestartAfterDownload or WebUpdateDone.
     void StartWebUpdate();
     void LogWebUpdateReport();
@@ -302,7 +306,9 @@ private:
     // owns it. Otherwise it waits for a run that installs or repairs.
     bool m_mayCacheAhead = false;
     bool m_setupCached = false;    // configuration and setup files are in the cache
-    bool m_cacheSecured = false;   // this run made the cache folder its own (SecureCacheFolder)
+    CCacheFolderCheck m_cacheFolderCheck;
+    bool m_cacheFolderTaken = false; // TakeCacheFolder has its answer
+    bool m_cacheSecured = false;     // this run made the cache folder its own (TakeCacheFolder)
     bool m_commonFilesCached = false;
     bool m_restartPending = false; // start again once the ending run has stopped
     bool m_rebootRequired = false;

@@ -8,11 +8,13 @@ a file with a second name (a hard link) shows two links."""
 import os
 import shutil
 import stat
+import time
 
 import pytest
 
 from conftest import windows
-from wizard_driver import CACHE, PRODUCTS, finish, installed_versions, remove_all
+from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, PAGE, PRODUCTS, Wizard, finish, installed_versions,
+                           remove_all, visible_windows)
 
 ROOT_FOLDER = CACHE.parent  # ProgramData\Installations
 MAIN = PRODUCTS["Orbilink"]
@@ -81,6 +83,25 @@ def test_a_cache_folder_another_account_made_first_is_refused(fresh, taken):
     assert MAIN not in installed_versions(), "installed from a cache somebody else controls"
     assert sorted(path.name for path in folder.iterdir()) == ["Setup.exe"], "wrote into the foreign folder"
     assert planted.read_bytes() == b"MZ planted"
+
+    # With the wizard: the refusal shows instead of any page (the first one
+    # is made while the folder is checked, and never shown).
+    wizard = Wizard()
+    try:
+        seen = set()
+        for _ in range(240):
+            seen.update(rect[2:] for rect in visible_windows())
+            if any(width == ALERT_WIDTH for width, _ in seen) or wizard.process.poll() is not None:
+                break
+            time.sleep(0.25)
+        assert any(width == ALERT_WIDTH for width, _ in seen), f"no refusal shown: {wizard.ending()}"
+        alert = wizard.wait_for(ALERT_WIDTH)
+        assert PAGE not in seen, "a page showed although the cache folder was refused"
+        wizard.answer(alert, ALERT_ONLY)
+        assert wizard.exit_code(seconds=60) == 1603
+    finally:
+        wizard.close()
+    assert sorted(path.name for path in folder.iterdir()) == ["Setup.exe"], "wrote into the foreign folder"
 
 
 @pytest.mark.parametrize("planted", ["hard link to a file elsewhere", "another account's file"])
