@@ -198,7 +198,7 @@ bool CInstallerApp::PrepareRun()
         Fail(L"the setup's parts could not be made");
         return false;
     }
-    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+    if (m_parts == Parts::ForUnpacking)
     {
         Unpack();
         return false;

@@ -79,6 +79,9 @@ void CInstallerApp::StartRun(int mode)
 {
     if (!m_configuration || !m_engine || m_executor.IsRunning())
         return;
+    // A run works in the cache folder: never before the check's answer.
+    if (!TakeCacheFolder())
+        return;
     // The run starts from the whole package list, whatever an earlier run
     // of this wizard left out.
     m_configuration->RestorePackages();

@@ -19,11 +19,11 @@ constexpr DWORD kWorkerStopTimeoutMs = 10000;
 constexpr int kApplicationIcon = 107;
 } // namespace
 
-CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wstring commandLine)
-    : m_commandLine(std::move(commandLine))
+CInstallerApp::CInstallerApp(HINSTANCE instance, Parts parts, std::wstring commandLine)
+    : m_commandLine(std::move(commandLine)), m_parts(parts)
 {
     std::fill(std::begin(m_show), std::end(m_show), true);
-    if (!fullConstruction)
+    if (parts == Parts::MembersOnly)
         return;
     StartLog();
     Ui::SetInstance(instance);
@@ -37,7 +37,7 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wst
     StartupTrace::Mark(L"log started, parts made");
     // Unpacking writes files and nothing else: no window to own pages or
     // hear from workers, no package engine, no worker thread.
-    if (CConfiguration::UnpackOnCommandLine(m_commandLine))
+    if (parts == Parts::ForUnpacking)
         return;
     // The start-up's first reads (configuration, skin, texts, the first
     // page's images and font) come from the payload's first block: it is

@@ -71,8 +71,16 @@ class CStepIndicator;
 class CInstallerApp : public CWindow, public IWizard, private IRunHost
 {
 public:
-    // With `fullConstruction` clear only the members are set up (tests).
-    CInstallerApp(HINSTANCE instance, bool fullConstruction, std::wstring commandLine = std::wstring());
+    // What the constructor makes: the members alone (tests), what unpacking
+    // needs (the payload's reader and the log), or the wizard's parts too
+    // (the main window, the package engine and the worker thread).
+    enum class Parts
+    {
+        MembersOnly,
+        ForUnpacking,
+        ForWizard
+    };
+    CInstallerApp(HINSTANCE instance, Parts parts, std::wstring commandLine = std::wstring());
     ~CInstallerApp() override;
 
     // The start-up sequence; every outcome ends by closing the main window
@@ -309,6 +317,7 @@ private:
     CCacheFolderCheck m_cacheFolderCheck;
     bool m_cacheFolderTaken = false; // TakeCacheFolder has its answer
     bool m_cacheSecured = false;     // this run made the cache folder its own (TakeCacheFolder)
+    Parts m_parts = Parts::MembersOnly;
     bool m_commonFilesCached = false;
     bool m_restartPending = false; // start again once the ending run has stopped
     bool m_rebootRequired = false;

@@ -51,7 +51,7 @@ int UnpackWithoutWindow(HINSTANCE instance)
     std::unique_ptr<CInstallerApp> app;
     try
     {
-        app = std::make_unique<CInstallerApp>(instance, true, ::GetCommandLineW());
+        app = std::make_unique<CInstallerApp>(instance, CInstallerApp::Parts::ForUnpacking, ::GetCommandLineW());
     }
     catch (...)
     {
@@ -100,7 +100,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     std::unique_ptr<CInstallerApp> app;
     try
     {
-        app = std::make_unique<CInstallerApp>(instance, true, ::GetCommandLineW());
+        app = std::make_unique<CInstallerApp>(instance, CInstallerApp::Parts::ForWizard, ::GetCommandLineW());
     }
     catch (...)
     {

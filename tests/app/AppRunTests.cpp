@@ -88,7 +88,7 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
 {
     std::wstring cacheFolder;
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
         ASSERT_EQ(app.GetRunMode(), RunMode::Install);
         EXPECT_TRUE(app.IsSilent());
@@ -136,7 +136,7 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
 
     // Maintenance of the same product: a repair keeps everything installed.
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
         EXPECT_EQ(app.GetRunMode(), RunMode::SameProduct);
         app.StartRun(RunMode::ForcedRepair);
@@ -148,7 +148,7 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
 
     // And an uninstall, in reverse order.
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
         EXPECT_EQ(app.GetRunMode(), RunMode::SameProduct);
         app.StartRun(RunMode::Maintenance);
@@ -164,7 +164,7 @@ TEST_F(SampleRuns, InstallThenUninstallTheSampleProduct)
 
 TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
 {
-    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
     ASSERT_TRUE(app.PrepareRun());
     ASSERT_EQ(app.GetRunMode(), RunMode::Install);
     // The second package is given a property text its installer refuses.
@@ -184,7 +184,7 @@ TEST_F(SampleRuns, AFailingPackageEndsTheRunWithItsCode)
 // end with a failure rather than install nothing or wait for ever.
 TEST_F(SampleRuns, APackageWithNothingToCacheEndsTheRun)
 {
-    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
     ASSERT_TRUE(app.PrepareRun());
     ASSERT_EQ(app.GetRunMode(), RunMode::Install);
     CPackage* first = nullptr;
@@ -203,7 +203,7 @@ TEST_F(SampleRuns, TheTargetOptionChoosesTheInstallFolder)
 {
     const std::wstring target = L"C:\\VARDA TARGET TEST";
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true,
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard,
                           L"AppTests.exe /S=\"1\" /EXCLUDE=\"Dialer.msi;ConnectSetup.exe\" /TARGET=\"" + target + L"\"");
         ASSERT_TRUE(app.PrepareRun());
         app.StartRun(RunMode::Install);
@@ -229,7 +229,7 @@ TEST_F(SampleRuns, TheTargetOptionChoosesTheInstallFolder)
 TEST_F(SampleRuns, CancellingBeforeAnyPackageRunsEndsTheRun)
 {
     SampleRuns::RemoveSampleProducts();
-    CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+    CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
     ASSERT_TRUE(app.PrepareRun());
     app.StartRun(RunMode::Install);
     app.CancelRun();
@@ -354,7 +354,7 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         // The run goes on from the page shown first; its end moves past the
         // last page. Alerts are off, but the run is not silent (a silent
         // run starts nothing at its end).
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"W\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"W\"");
         ASSERT_TRUE(app.PrepareRun());
         app.AddPage(std::make_unique<CInstallerPage>(L"CInterruptionPage"), RunMode::Install);
         app.AddPage(std::make_unique<CInstallerPage>(L"CProgressPage"), RunMode::Install);
@@ -383,7 +383,7 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.commandLine << " answer " << c.answer);
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, c.commandLine);
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, c.commandLine);
         ASSERT_TRUE(app.PrepareRun());
         std::wstring asked;
         UINT askedStyle = 0;
@@ -418,7 +418,7 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
     // Without a restart: the end of a run on an installed product starts
     // nothing; switching autostart off only concerns the restart.
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(app.PrepareRun());
         ASSERT_EQ(app.GetRunMode(), RunMode::SameProduct);
         app.AddPage(std::make_unique<CInstallerPage>(L"CInterruptionPage"), RunMode::Maintenance);
@@ -430,7 +430,8 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         EXPECT_FALSE(ProductWindowAppears(3000)) << "a run on an installed product starts no program at its end";
     }
     {
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\" /DISABLE=\"AUTORUN\"");
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard,
+                          L"AppTests.exe /S=\"1\" /DISABLE=\"AUTORUN\"");
         ASSERT_TRUE(app.PrepareRun());
         app.StartAutostartPrograms();
         EXPECT_TRUE(ProductWindowAppears(15000)) << "the installed product was not started";
@@ -466,7 +467,7 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.logged);
-            CInstallerApp app(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+            CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, L"AppTests.exe /S=\"1\"");
             ASSERT_TRUE(app.PrepareRun());
             const HWND shellWindow =
                 c.shell == StandIn ? standIn.Window() : c.shell == TheSetup ? app.MainWindow() : nullptr;
@@ -501,7 +502,7 @@ TEST_F(SampleRuns, TheEndOfTheWizardOffersARestartOrStartsTheProduct)
     {
         SCOPED_TRACE(testing::Message() << c.commandLine << (c.restartDue ? " restart due" : "")
                                         << (c.startPrograms ? " next" : " close"));
-        CInstallerApp app(::GetModuleHandleW(nullptr), true, c.commandLine);
+        CInstallerApp app(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard, c.commandLine);
         ASSERT_TRUE(app.PrepareRun());
         app.ChooseRunMode(RunMode::Install);
         bool asked = false;

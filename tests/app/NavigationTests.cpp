@@ -18,7 +18,8 @@ class WizardNavigation : public testing::Test
 protected:
     void SetUp() override
     {
-        m_app = std::make_unique<CInstallerApp>(::GetModuleHandleW(nullptr), true, L"AppTests.exe /S=\"1\"");
+        m_app = std::make_unique<CInstallerApp>(::GetModuleHandleW(nullptr), CInstallerApp::Parts::ForWizard,
+                                                L"AppTests.exe /S=\"1\"");
         ASSERT_TRUE(m_app->PrepareRun());
         for (const wchar_t* name : {L"CInterruptionPage", L"LicencePage", L"CProgressPage", L"InstallCompletePage"})
         {
