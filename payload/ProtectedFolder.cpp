@@ -88,7 +88,10 @@ bool CreateWithDescriptor(const std::wstring& folder, const wchar_t* text)
     return ::CreateDirectoryW(folder.c_str(), &attributes) != FALSE;
 }
 
-Result SecureExisting(const std::wstring& folder, const wchar_t* descriptor)
+// With `walkContent` clear, a folder that has the descriptor's list already
+// is taken as it is: nobody else could add to it, and what it holds below is
+// not for this run (see EnsurePath).
+Result SecureExisting(const std::wstring& folder, const wchar_t* descriptor, bool walkContent)
 {
     CUniqueFile object = FolderFacts::OpenItself(folder, READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES);
     FolderTakeOver::FolderFacts facts;
@@ -116,13 +119,12 @@ Result SecureExisting(const std::wstring& folder, const wchar_t* descriptor)
     if (FolderTakeOver::ClassifyOwner(facts.owner, expected) == Owner::ThisAccount &&
         !SetOwner(object.Get(), descriptor))
         return Result::Failed;
+    if (!walkContent)
+        return Result::Ready;
     return FolderTakeOver::JudgeContent(FolderFacts::ReadContent(folder), expected);
 }
-} // namespace
 
-namespace ProtectedFolder
-{
-Result Ensure(const std::wstring& path, const wchar_t* descriptor)
+Result EnsureLevel(const std::wstring& path, const wchar_t* descriptor, bool walkContent)
 {
     std::wstring folder = path;
     while (!folder.empty() && folder.back() == L'\\')
@@ -133,13 +135,21 @@ Result Ensure(const std::wstring& path, const wchar_t* descriptor)
         return Result::Ready;
     if (::GetLastError() != ERROR_ALREADY_EXISTS)
         return Result::Failed;
-    const Result existing = SecureExisting(folder, descriptor);
+    const Result existing = SecureExisting(folder, descriptor, walkContent);
     if (existing != Result::ReparsePoint)
         return existing;
     // Removing a link or junction removes only the link.
     if (!::RemoveDirectoryW(folder.c_str()) || !CreateWithDescriptor(folder, descriptor))
         return Result::ReparsePoint;
     return Result::Ready;
+}
+} // namespace
+
+namespace ProtectedFolder
+{
+Result Ensure(const std::wstring& path, const wchar_t* descriptor)
+{
+    return EnsureLevel(path, descriptor, true);
 }
 
 Result EnsurePath(const std::wstring& base, const std::wstring& relative, const wchar_t* descriptor,
@@ -155,7 +165,8 @@ Result EnsurePath(const std::wstring& base, const std::wstring& relative, const 
         if (end > start)
         {
             folder += relative.substr(start, end - start) + L"\\";
-            const Result result = Ensure(folder, descriptor);
+            const bool innermost = relative.find_first_not_of(L'\\', end) == std::wstring::npos;
+            const Result result = EnsureLevel(folder, descriptor, innermost);
             if (result != Result::Ready)
             {
                 refused = folder;

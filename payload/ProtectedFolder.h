@@ -42,7 +42,11 @@ std::wstring ThisAccountSid();
 Result Ensure(const std::wstring& folder, const wchar_t* descriptor);
 
 // Ensure for each folder of `relative` below `base` (which is not checked),
-// outermost first. `refused` names the folder that was not ready.
+// outermost first. `refused` names the folder that was not ready. Only the
+// innermost folder's content is walked: an outer one is judged by itself
+// (owner, access list, not a link), as with the descriptor's list nobody else
+// could add to it, and what it holds beside the path is not for this run
+// (the caches of other products, each walked by its own runs).
 Result EnsurePath(const std::wstring& base, const std::wstring& relative, const wchar_t* descriptor,
                   std::wstring& refused);
 

@@ -90,6 +90,30 @@ TEST(ProtectedFolder, APathIsMadeLevelByLevelAndTheLevelInTheWayIsNamed)
     EXPECT_EQ(ProtectedFolder::Ensure(place / L"missing\\deeper", ProtectedFolder::kCacheDescriptor), Result::Failed);
 }
 
+TEST(ProtectedFolder, APathWalksOnlyTheContentOfItsInnermostFolder)
+{
+    // Another product's cache beside this one's, with a hard link planted in
+    // it: that product's runs refuse it; this product's runs need not read
+    // it, and are not stopped by it.
+    CTempFolder place;
+    std::wstring refused;
+    ASSERT_EQ(ProtectedFolder::EnsurePath(place.Path(), L"Installations\\{OTHER}\\", ProtectedFolder::kCacheDescriptor,
+                                          refused),
+              Result::Ready);
+    WriteBytes(place / L"elsewhere.txt", "somebody else's file");
+    ASSERT_TRUE(::CreateHardLinkW((place / L"Installations\\{OTHER}\\Data.cab").c_str(),
+                                  (place / L"elsewhere.txt").c_str(), nullptr));
+
+    EXPECT_EQ(ProtectedFolder::EnsurePath(place.Path(), L"Installations\\{CODE}\\", ProtectedFolder::kCacheDescriptor,
+                                          refused),
+              Result::Ready);
+    EXPECT_EQ(ProtectedFolder::EnsurePath(place.Path(), L"Installations\\{OTHER}\\", ProtectedFolder::kCacheDescriptor,
+                                          refused),
+              Result::UntrustedContent);
+    EXPECT_EQ(refused, place / L"Installations\\{OTHER}\\");
+    EXPECT_EQ(ReadBytes(place / L"elsewhere.txt"), "somebody else's file");
+}
+
 TEST(ProtectedFolder, LogFilesBecomePrivateAndAreEmptiedOnlyWhenAsked)
 {
     CTempFolder place;
