@@ -197,6 +197,7 @@ struct X86FilteredInput
 };
 
 constexpr int kMostChunkedLevel = 5;
+constexpr unsigned kChunkMatchCycles = 12;
 
 // Method ids of the coders this writer uses.
 const std::vector<std::uint8_t> kLzmaMethod = {0x03, 0x01, 0x01};
@@ -418,7 +419,9 @@ SRes CSevenZipWriter::EncodeLzma(Block& block, ISeqInStreamPtr input, ISeqOutStr
 // Each chunk is encoded on its own, with a fresh dictionary, by one of the
 // threads; the chunks are written in their order. Such a block is a large
 // file: above level 5 it takes about three times the time to come out 2 %
-// smaller, so it gets level 5 at most.
+// smaller, so it gets level 5 at most, and its match finder looks at 12
+// candidates rather than level 5's 32 (two thirds of the time for 1.9 %
+// more).
 SRes CSevenZipWriter::EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutStreamPtr output)
 {
     const std::unique_ptr<CLzma2Enc, EncoderDeleter> encoder(Lzma2Enc_Create(&kAllocator, &kAllocator));
@@ -427,6 +430,7 @@ SRes CSevenZipWriter::EncodeLzma2(Block& block, ISeqInStreamPtr input, ISeqOutSt
     CLzma2EncProps props;
     Lzma2EncProps_Init(&props);
     props.lzmaProps = LevelProps(std::min(m_level, kMostChunkedLevel), block.plannedSize);
+    props.lzmaProps.mc = kChunkMatchCycles;
     props.blockSize = ChunkBytes();
     props.numBlockThreads_Max = static_cast<int>(Threads());
     props.numTotalThreads = static_cast<int>(Threads()) * props.lzmaProps.numThreads;
