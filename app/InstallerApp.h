@@ -94,7 +94,8 @@ public:
     void Unpack();
     // The steps of Initialize up to the page set: payload, configuration,
     // command line, detection, run mode, language, resources, silent mode,
-    // administrator check. False when the setup must end (already closing).
+    // administrator check; then the cache folder's check is started. False
+    // when the setup must end (already closing).
     bool PrepareRun();
     // The cache folder's check, waited for once: true when the folder is
     // the run's; otherwise its refusal is shown and the setup ends.
