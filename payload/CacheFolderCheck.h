@@ -20,7 +20,6 @@ public:
 
     // Starts the check of the folder for `productCode` (once).
     void Start(const std::wstring& productCode);
-    bool Started() const { return m_started; }
     // The check's answer, waited for; `refused` names the folder that is not
     // ready. Failed when the check was never started.
     ProtectedFolder::Result Wait(std::wstring& refused);

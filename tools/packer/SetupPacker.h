@@ -2,6 +2,8 @@
 // archive of a payload folder.
 #pragma once
 
+#include "tools/packer/SevenZipWriter.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
@@ -12,7 +14,7 @@ struct PackRequest
     std::filesystem::path program;
     std::filesystem::path payloadFolder;
     std::filesystem::path output;
-    int compressionLevel = 9; // LZMA level (the dictionary is bounded whatever the level)
+    int compressionLevel = CSevenZipWriter::kDefaultLevel; // the dictionary is bounded whatever the level
     // A package's files fill solid blocks of up to this size (a larger file
     // is a block of its own).
     unsigned blockMegabytes = 24;
