@@ -64,7 +64,14 @@ CInstallerApp::CInstallerApp(HINSTANCE instance, Parts parts, std::wstring comma
     if (!created || !::IsWindow(created))
         m_hwnd = nullptr;
     if (m_hwnd)
+    {
         ::SetLayeredWindowAttributes(m_hwnd, 0, 255, LWA_ALPHA);
+        // The main window owns the pages and gives the run its taskbar
+        // button, but draws nothing: shown whole, it would be an unpainted
+        // (black) rectangle behind the first page. An empty region leaves it
+        // shown and owning, with nothing of it on the screen.
+        ::SetWindowRgn(m_hwnd, ::CreateRectRgn(0, 0, 0, 0), FALSE);
+    }
     StartupTrace::Mark(L"main window made");
 
     m_engine = std::make_unique<CPackageEngine>(m_hwnd, true);

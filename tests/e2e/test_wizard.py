@@ -1,11 +1,12 @@
 """The sample setup driven as its users drive it: clicks on the wizard's pages
 under Wine on the virtual display, against the real Windows Installer. Each
 page is photographed into build/screens/wizard/ on the way."""
+import subprocess
 import time
 
 import pytest
 
-from conftest import PAYLOAD, sample_icf, variant
+from conftest import BUILD, PAYLOAD, sample_icf, variant, wine_env
 from test_setup_log import temp_folder
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE, NEXT, PAGE,
                            PRODUCTS, REPAIR, SETUP, TITLE_BAND, UNINSTALL, Wizard, cancel_to_interruption, installed,
@@ -118,6 +119,37 @@ def test_an_incompatible_product_blocks_the_install(clean):
     finally:
         wizard.close()
     assert not installed("Orbilink")
+
+
+def test_nothing_but_the_page_shows_on_the_screen(clean):
+    """The main window owns the pages and gives the run its taskbar button,
+    but draws nothing: over a light backdrop, none of it shows around the
+    first page (shown whole, it was an 800 by 600 black rectangle)."""
+    backdrop = subprocess.Popen(["wine", str(BUILD / "tests" / "empty_window.exe"), "/BACKDROP"], env=wine_env(),
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        for _ in range(120):
+            if visible_windows("Backdrop"):
+                break
+            time.sleep(0.25)
+        else:
+            pytest.fail("the backdrop did not show")
+        wizard = Wizard()
+        try:
+            page = wizard.page()
+            main = [rect for rect in visible_windows() if rect[2:] == (800, 600)]
+            assert main, f"the main window is not shown: {visible_windows()}"
+            x, y = main[0][0], main[0][1]
+            image = wizard.shot("main-window-area", main[0])
+            around = [image.getpixel((px, py)) for px in range(0, 800, 8) for py in range(0, 600, 8)
+                      if not (page[0] <= x + px < page[0] + page[2] and page[1] <= y + py < page[1] + page[3])]
+            dark = [pixel for pixel in around if sum(pixel) < 3 * 64]
+            assert around and not dark, f"{len(dark)} of {len(around)} points around the page are dark"
+        finally:
+            wizard.close()
+    finally:
+        stop("empty_window.exe")
+        backdrop.wait()
 
 
 def test_in_arabic_the_pages_are_mirrored(clean):

@@ -10,7 +10,7 @@ import time
 import pytest
 from PIL import Image
 
-from conftest import BUILD, PAYLOAD, sample_icf, silent, variant, wine_env, windows
+from conftest import BUILD, PAYLOAD, run_windows, sample_icf, silent, variant, wine_env, windows
 from wizard_driver import (ALERT_NO, ALERT_WIDTH, CANCEL, CONNECT_MARKER, MINIMISE, NEXT, PAGE, PRODUCTS, REPAIR,
                            RUN_ONCE, Wizard, ask_to_cancel, build_newer_main_msi, cancel_enabled, install_completed,
                            installed_versions, msiexec, next_enabled, ok_icon, product_windows, quiet, registry_value,
@@ -206,16 +206,17 @@ def test_a_minimised_setup_stays_hidden_while_another_program_is_active(clean):
         wizard.shot("endings-minimise-1-licence", page)
         wizard.click(page, *MINIMISE)
         assert wait_until(lambda: not pages_shown(), 5), "the minimise button hides the page"
-        # Without a window manager or taskbar, the user switches by clicking:
-        # into the other program's window, and back into the setup's
-        # remaining (main) window, beside the other one.
+        # Without a window manager or taskbar, the user switches by clicking
+        # into the other program's window, and back with the setup's taskbar
+        # button, which belongs to its main window (nothing of which is on
+        # the screen to click).
         start_other_program()
         window = visible_windows("^Empty window$")[0]
         wizard.click(window, window[2] // 2, window[3] // 2)
         time.sleep(2)
         assert not pages_shown(), "switching to another program brought the minimised page back"
-        main = [rect for rect in visible_windows() if rect[2:] != PAGE][0]
-        wizard.click(main, main[2] - 20, main[3] - 20)
+        switched = run_windows(BUILD / "tests" / "switch_to.exe", "Varda Orbilink", 800, 600)
+        assert switched.returncode == 0, f"the main window is not shown: {switched.stderr}"
         assert wait_until(pages_shown, 10), "activating the setup again did not bring the page back"
         wizard.shot("endings-minimise-2-back", page)
         assert wizard.process.poll() is None

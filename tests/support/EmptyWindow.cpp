@@ -1,5 +1,7 @@
 // The floor of the start-up benchmark: a Win32 program that opens one plain
-// window titled "Empty window" and waits until it is closed.
+// window titled "Empty window" and waits until it is closed. With /BACKDROP
+// the plain window, titled "Backdrop", covers the whole screen instead: a
+// light ground for screenshots of what another program puts on the screen.
 #include "base/Platform.h"
 
 namespace
@@ -15,7 +17,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 } // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
@@ -24,8 +26,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     windowClass.lpszClassName = L"EmptyWindow";
     ::RegisterClassExW(&windowClass);
-    ::CreateWindowExW(0, L"EmptyWindow", L"Empty window", WS_POPUP | WS_VISIBLE, 100, 100, 611, 550, nullptr,
-                      nullptr, instance, nullptr);
+    if (commandLine && ::lstrcmpiW(commandLine, L"/BACKDROP") == 0)
+        ::CreateWindowExW(0, L"EmptyWindow", L"Backdrop", WS_POPUP | WS_VISIBLE, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                          ::GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, instance, nullptr);
+    else
+        ::CreateWindowExW(0, L"EmptyWindow", L"Empty window", WS_POPUP | WS_VISIBLE, 100, 100, 611, 550, nullptr,
+                          nullptr, instance, nullptr);
     MSG message;
     while (::GetMessageW(&message, nullptr, 0, 0) > 0)
         ::DispatchMessageW(&message);
