@@ -15,7 +15,7 @@ from test_setup_log import temp_logs  # noqa: F401 (a fixture)
 from wizard_driver import (ALERT_ONLY, ALERT_WIDTH, CACHE, CANCEL, CLOSE, CONNECT_MARKER, DRIVE_C, EXTRA_PACKAGES,
                            OUR_PROGRAMS, PAGE, PRODUCTS, PROGRAMS, RUN_ONCE, SETUP, Wizard, build_test_msis,
                            install_completed, installed_versions, msiexec, next_enabled, registry_value, running,
-                           stop, visible_windows, wait_for_page)
+                           stop, visible_windows, wait_for_page, wait_until)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -276,12 +276,7 @@ def test_a_setup_that_cannot_start_says_so_unless_silent(clean, tmp_path):
     assert code == 1610, "a silent run ends at once, with no message waiting for a click"
     wizard = Wizard(program=setup)
     try:
-        for _ in range(120):
-            if visible_windows("^Installer$"):
-                break
-            time.sleep(0.25)
-        else:
-            raise AssertionError("no message box")
+        assert wait_until(lambda: visible_windows("^Installer$"), 30), "no message box"
     finally:
         wizard.close()
 

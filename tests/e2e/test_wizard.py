@@ -11,7 +11,7 @@ from test_setup_log import temp_folder
 from wizard_driver import (ACCEPT, ALERT_ONLY, ALERT_WIDTH, BLOCKER, BLOCKER_CODE, CANCEL, CLOSE, NEXT, PAGE,
                            PRODUCTS, REPAIR, SETUP, TITLE_BAND, UNINSTALL, Wizard, cancel_to_interruption, installed,
                            msiexec, ok_icon, product_key_exists, product_running, remove_everything, stop,
-                           visible_windows, wait_for_page)
+                           visible_windows, wait_for_page, wait_until)
 
 
 @pytest.fixture
@@ -128,11 +128,7 @@ def test_nothing_but_the_page_shows_on_the_screen(clean):
     backdrop = subprocess.Popen(["wine", str(BUILD / "tests" / "empty_window.exe"), "/BACKDROP"], env=wine_env(),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        for _ in range(120):
-            if visible_windows("Backdrop"):
-                break
-            time.sleep(0.25)
-        else:
+        if not wait_until(lambda: visible_windows("Backdrop"), 30):
             pytest.fail("the backdrop did not show")
         wizard = Wizard()
         try:

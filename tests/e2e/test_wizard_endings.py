@@ -14,7 +14,7 @@ from conftest import BUILD, PAYLOAD, run_windows, sample_icf, silent, variant, w
 from wizard_driver import (ALERT_NO, ALERT_WIDTH, CANCEL, CONNECT_MARKER, MINIMISE, NEXT, PAGE, PRODUCTS, REPAIR,
                            RUN_ONCE, Wizard, ask_to_cancel, build_newer_main_msi, cancel_enabled, install_completed,
                            installed_versions, msiexec, next_enabled, ok_icon, product_windows, quiet, registry_value,
-                           running, stop, visible_windows, wait_for_page, xdotool)
+                           running, stop, visible_windows, wait_for_page, wait_until, xdotool)
 
 MAIN = PRODUCTS["Orbilink"]
 DRIVER = PRODUCTS["Driver"]
@@ -24,16 +24,6 @@ AUTOSTART = r'"C:\Program Files (x86)\Varda\Orbilink\Orbilink.exe" /welcome'
 # Wine's own processes of the session: a restart of Windows ends them.
 SESSION = ("explorer.exe", "services.exe")
 
-
-
-def wait_until(condition, seconds):
-    """True as soon as `condition()` is, False after `seconds`."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if condition():
-            return True
-        time.sleep(0.25)
-    return bool(condition())
 
 
 def pages_shown():

@@ -239,6 +239,16 @@ def alert_windows():
     return [rect for rect in visible_windows() if rect[2] == ALERT_WIDTH and rect[0] > 0]
 
 
+def wait_until(condition, seconds):
+    """True as soon as `condition()` is, False after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return True
+        time.sleep(0.25)
+    return bool(condition())
+
+
 def fail(message):
     raise WizardError(message)
 
